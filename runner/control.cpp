@@ -1,0 +1,107 @@
+#include "control.h"
+
+#include <charconv>
+
+#include "options.h"
+
+namespace kivrun {
+namespace {
+
+std::string_view trimRight(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// Control text comes from the ROM: keep what goes into our messages printable.
+std::string printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '\\') {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
+}
+
+ControlCommand invalid(std::string message) {
+  ControlCommand command;
+  command.kind = ControlCommand::Kind::Invalid;
+  command.error = std::move(message);
+  return command;
+}
+
+}  // namespace
+
+bool isControlLine(std::string_view line) {
+  return line.substr(0, kControlPrefix.size()) == kControlPrefix;
+}
+
+bool isValidShotName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxShotNameLength) {
+    return false;
+  }
+  for (const char c : name) {
+    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                         c == '-';
+    if (!allowed) {
+      return false;
+    }
+  }
+  return true;
+}
+
+ControlCommand parseControlCommand(std::string_view line) {
+  if (!isControlLine(line)) {
+    return invalid("not a control command");
+  }
+  const std::string_view body = trimRight(line.substr(kControlPrefix.size()));
+  const size_t space = body.find(' ');
+  const std::string_view verb = body.substr(0, space);
+  const std::string_view argument = space == std::string_view::npos ? std::string_view() : body.substr(space + 1);
+
+  if (verb == "exit") {
+    ControlCommand command;
+    command.kind = ControlCommand::Kind::Exit;
+    int code = 0;
+    const auto [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), code);
+    if (argument.empty() || error != std::errc() || end != argument.data() + argument.size()) {
+      command.error = "exit code '" + printable(argument) + "' is not a number";
+    } else if (code < 0 || code > 255) {
+      command.error = "exit code " + std::to_string(code) + " is outside 0..255";
+    } else {
+      command.exitCode = code;
+    }
+    return command;
+  }
+  if (verb == "keys") {
+    const auto mask = parseKeyMask(argument);
+    if (!mask) {
+      return invalid("key set '" + printable(argument) + "' is not a mask from 0 to 0x3ff nor key names");
+    }
+    ControlCommand command;
+    command.kind = ControlCommand::Kind::Keys;
+    command.keys = *mask;
+    return command;
+  }
+  if (verb == "shot") {
+    if (!isValidShotName(argument)) {
+      return invalid("screenshot name '" + printable(argument) + "' is not 1 to " +
+                     std::to_string(kMaxShotNameLength) + " characters of A-Z a-z 0-9 _ -");
+    }
+    ControlCommand command;
+    command.kind = ControlCommand::Kind::Shot;
+    command.shotName = argument;
+    return command;
+  }
+  return invalid("unknown command '" + printable(body) + "'");
+}
+
+}  // namespace kivrun

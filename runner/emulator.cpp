@@ -1,0 +1,226 @@
+#include "emulator.h"
+
+#include <mgba/core/config.h>
+#include <mgba/core/core.h>
+#include <mgba/core/log.h>
+#include <mgba/core/timing.h>
+#include <mgba/internal/arm/arm.h>
+#include <mgba-util/vfs.h>
+
+#include <fcntl.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+// The frame buffer is read as 32-bit pixels with red in the low byte (see
+// screen()). A libmgba built for 16-bit colour would need another conversion.
+#if defined(COLOR_16_BIT)
+#error "kiv-run expects libmgba built with 32-bit colour"
+#endif
+static_assert(sizeof(color_t) == 4, "kiv-run expects 32-bit pixels from libmgba");
+
+namespace kivrun {
+namespace {
+
+// One scan line of the console lasts this long; runFrame allows a frame plus
+// one line before giving up on a vertical blank, as libmgba's own loop does.
+constexpr int32_t kCyclesPerLine = 1232;
+
+const char* levelName(int level) {
+  switch (level) {
+    case mLOG_FATAL:
+      return "fatal";
+    case mLOG_ERROR:
+      return "error";
+    case mLOG_WARN:
+      return "warning";
+    case mLOG_INFO:
+      return "info";
+    case mLOG_DEBUG:
+      return "debug";
+    case mLOG_STUB:
+      return "stub";
+    case mLOG_GAME_ERROR:
+      return "game error";
+    default:
+      return "log";
+  }
+}
+
+std::string formatMessage(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  char small[512];
+  const int length = std::vsnprintf(small, sizeof(small), format, copy);
+  va_end(copy);
+  if (length < 0) {
+    return {};
+  }
+  if (static_cast<size_t>(length) < sizeof(small)) {
+    return std::string(small, static_cast<size_t>(length));
+  }
+  std::string text(static_cast<size_t>(length), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
+  return text;
+}
+
+}  // namespace
+
+struct Emulator::State {
+  // libmgba calls back with a pointer to the mLogger; it is the first member,
+  // so the callback finds the rest of the state from it.
+  struct Logger {
+    mLogger base;
+    State* state;
+  } logger{};
+
+  mCore* core = nullptr;
+  bool configInitialised = false;
+  mCoreConfig config{};
+  std::vector<color_t> frame = std::vector<color_t>(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  int debugCategory = -1;
+  bool verbose = false;
+  bool stopRequested = false;
+  LineHandler onLine;
+
+  static void log(mLogger* base, int category, mLogLevel level, const char* format, va_list args) {
+    State* self = reinterpret_cast<Logger*>(base)->state;
+    if (category == self->debugCategory) {
+      std::string line = formatMessage(format, args);
+      if (!self->stopRequested && self->onLine) {
+        self->onLine(line);
+      }
+      return;
+    }
+    if (!self->verbose && !(level & (mLOG_FATAL | mLOG_ERROR))) {
+      return;
+    }
+    const std::string message = formatMessage(format, args);
+    const char* name = mLogCategoryName(category);
+    std::fprintf(stderr, "kiv-run: emulator %s (%s): %s\n", levelName(level), name ? name : "?", message.c_str());
+  }
+};
+
+Emulator::Emulator() : state_(std::make_unique<State>()) {
+  state_->logger.base.log = &State::log;
+  state_->logger.base.filter = nullptr;  // every message reaches State::log, which sorts them
+  state_->logger.state = state_.get();
+  mLogSetDefaultLogger(&state_->logger.base);
+}
+
+Emulator::~Emulator() {
+  if (state_->core) {
+    mCoreConfigDeinit(&state_->core->config);
+    state_->core->deinit(state_->core);
+  }
+  if (state_->configInitialised) {
+    mCoreConfigDeinit(&state_->config);
+  }
+  mLogSetDefaultLogger(nullptr);
+}
+
+void Emulator::setDebugLineHandler(LineHandler handler) {
+  state_->onLine = std::move(handler);
+}
+
+void Emulator::setVerbose(bool verbose) {
+  state_->verbose = verbose;
+}
+
+bool Emulator::load(const std::string& path, std::string& error) {
+  State& s = *state_;
+  s.debugCategory = mLogCategoryById("gba.debug");
+  if (s.debugCategory < 0) {
+    error = "libmgba has no log category for the debug port";
+    return false;
+  }
+
+  s.core = mCoreCreate(mPLATFORM_GBA);
+  if (!s.core || !s.core->init(s.core)) {
+    s.core = nullptr;
+    error = "libmgba could not create a console";
+    return false;
+  }
+  // No configuration files are read: a run depends on the ROM and the command line only.
+  mCoreInitConfig(s.core, nullptr);
+  mCoreConfigInit(&s.config, nullptr);
+  s.configInitialised = true;
+  mCoreConfigSetIntValue(&s.config, "useBios", 0);   // the built-in replacement serves the BIOS calls
+  mCoreConfigSetIntValue(&s.config, "skipBios", 1);  // start at the ROM's entry point
+  // The runner holds exactly the keys it is told to, even left and right together.
+  mCoreConfigSetIntValue(&s.config, "allowOpposingDirections", 1);
+  mCoreLoadForeignConfig(s.core, &s.config);
+
+  s.core->setVideoBuffer(s.core, s.frame.data(), kScreenWidth);
+
+  VFile* rom = VFileOpen(path.c_str(), O_RDONLY);
+  if (!rom) {
+    error = "cannot open " + path;
+    return false;
+  }
+  if (!s.core->isROM(rom)) {
+    rom->close(rom);
+    error = path + " is not a GBA ROM";
+    return false;
+  }
+  if (!s.core->loadROM(s.core, rom)) {
+    rom->close(rom);
+    error = "libmgba could not load " + path;
+    return false;
+  }
+  s.core->reset(s.core);
+  return true;
+}
+
+void Emulator::runFrame() {
+  mCore* core = state_->core;
+  auto* cpu = static_cast<ARMCore*>(core->cpu);
+  const uint32_t frame = core->frameCounter(core);
+  const int32_t start = mTimingCurrentTime(core->timing);
+  const uint32_t cycleBound = static_cast<uint32_t>(core->frameCycles(core) + kCyclesPerLine);
+  // libmgba's own frame loop, plus the stop check between two runs of the
+  // CPU: stop() makes the current run end after the instruction in progress.
+  while (!state_->stopRequested && core->frameCounter(core) == frame &&
+         static_cast<uint32_t>(mTimingCurrentTime(core->timing) - start) < cycleBound) {
+    ARMRunLoop(cpu);
+  }
+}
+
+void Emulator::stop() {
+  state_->stopRequested = true;
+  // The CPU loop runs until the cycle count reaches nextEvent; pulling that to
+  // now ends it as soon as the instruction now executing has completed.
+  auto* cpu = static_cast<ARMCore*>(state_->core->cpu);
+  cpu->nextEvent = cpu->cycles;
+}
+
+bool Emulator::stopped() const {
+  return state_->stopRequested;
+}
+
+void Emulator::setKeys(uint32_t mask) {
+  state_->core->setKeys(state_->core, mask);
+}
+
+uint8_t Emulator::readByte(uint32_t address) {
+  return static_cast<uint8_t>(state_->core->rawRead8(state_->core, address, -1));
+}
+
+RgbImage Emulator::screen() const {
+  RgbImage image;
+  image.width = kScreenWidth;
+  image.height = kScreenHeight;
+  image.pixels.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight * 3);
+  uint8_t* out = image.pixels.data();
+  // 32-bit pixels hold red in bits 0-7, green in 8-15 and blue in 16-23, each
+  // already widened from the console's 5 bits the way expandChannel does.
+  for (const color_t pixel : state_->frame) {
+    *out++ = static_cast<uint8_t>(pixel);
+    *out++ = static_cast<uint8_t>(pixel >> 8);
+    *out++ = static_cast<uint8_t>(pixel >> 16);
+  }
+  return image;
+}
+
+}  // namespace kivrun

@@ -1,0 +1,351 @@
+#include "options.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <limits>
+
+namespace kivrun {
+namespace {
+
+struct KeyName {
+  std::string_view name;
+  uint32_t bit;
+};
+
+constexpr std::array<KeyName, 10> kKeyNames{{
+    {"A", kKeyA},
+    {"B", kKeyB},
+    {"SELECT", kKeySelect},
+    {"START", kKeyStart},
+    {"RIGHT", kKeyRight},
+    {"LEFT", kKeyLeft},
+    {"UP", kKeyUp},
+    {"DOWN", kKeyDown},
+    {"R", kKeyR},
+    {"L", kKeyL},
+}};
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Splits "F:REST" at the first colon; the frame must be a number.
+bool splitFrame(std::string_view value, uint32_t& frame, std::string_view& rest) {
+  const size_t colon = value.find(':');
+  if (colon == std::string_view::npos) {
+    return false;
+  }
+  const auto number = parseNumber(value.substr(0, colon));
+  if (!number || *number > std::numeric_limits<uint32_t>::max()) {
+    return false;
+  }
+  frame = static_cast<uint32_t>(*number);
+  rest = value.substr(colon + 1);
+  return true;
+}
+
+bool parseAddress(std::string_view text, uint32_t& address) {
+  const auto number = parseNumber(text);
+  if (!number || *number > std::numeric_limits<uint32_t>::max()) {
+    return false;
+  }
+  address = static_cast<uint32_t>(*number);
+  return true;
+}
+
+// The last byte read must still be inside the 32-bit address space.
+bool rangeFits(uint32_t address, uint64_t count) {
+  return count >= 1 && count <= kMaxMemoryBytes && address + count - 1 <= std::numeric_limits<uint32_t>::max();
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+bool parseHexBytes(std::string_view text, std::vector<uint8_t>& bytes) {
+  if (text.empty() || text.size() % 2 != 0) {
+    return false;
+  }
+  bytes.clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int high = hexDigit(text[i]);
+    const int low = hexDigit(text[i + 1]);
+    if (high < 0 || low < 0) {
+      return false;
+    }
+    bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+  }
+  return true;
+}
+
+struct Parser {
+  ParsedCommandLine result;
+
+  bool fail(std::string message) {
+    result.status = ParsedCommandLine::Status::Error;
+    result.error = std::move(message);
+    return false;
+  }
+
+  bool handle(std::string_view name, std::string_view value) {
+    Options& options = result.options;
+    const std::string spelling = std::string(name) + " " + std::string(value);
+    if (name == "--frames") {
+      const auto number = parseNumber(value);
+      if (!number || *number > std::numeric_limits<uint32_t>::max()) {
+        return fail("--frames needs a frame count, not '" + std::string(value) + "'");
+      }
+      options.frameLimit = static_cast<uint32_t>(*number);
+      return true;
+    }
+    if (name == "--timeout") {
+      const auto number = parseNumber(value);
+      if (!number || *number < 1 || *number > 86400) {
+        return fail("--timeout needs a number of seconds from 1 to 86400, not '" + std::string(value) + "'");
+      }
+      options.timeoutSeconds = static_cast<unsigned>(*number);
+      return true;
+    }
+    if (name == "--end-at") {
+      const auto number = parseNumber(value);
+      if (!number || *number > std::numeric_limits<uint32_t>::max()) {
+        return fail("--end-at needs a frame number, not '" + std::string(value) + "'");
+      }
+      options.endAt = static_cast<uint32_t>(*number);
+      return true;
+    }
+    if (name == "--shot-dir") {
+      if (value.empty()) {
+        return fail("--shot-dir needs a directory");
+      }
+      options.shotDir = value;
+      return true;
+    }
+    if (name == "--diff-dir") {
+      if (value.empty()) {
+        return fail("--diff-dir needs a directory");
+      }
+      options.diffDir = value;
+      return true;
+    }
+
+    FrameAction action;
+    action.spelling = spelling;
+    std::string_view rest;
+    if (name == "--keys") {
+      action.kind = ActionKind::Keys;
+      std::optional<uint32_t> mask;
+      if (!splitFrame(value, action.frame, rest) || !(mask = parseKeyMask(rest))) {
+        return fail("--keys needs F:MASK (MASK: 0x0009, 9 or A+START), not '" + std::string(value) + "'");
+      }
+      action.keys = *mask;
+    } else if (name == "--shot" || name == "--compare") {
+      action.kind = name == "--shot" ? ActionKind::Shot : ActionKind::Compare;
+      if (!splitFrame(value, action.frame, rest) || rest.empty()) {
+        return fail(std::string(name) + " needs F:FILE.png, not '" + std::string(value) + "'");
+      }
+      action.path = rest;
+    } else if (name == "--peek") {
+      action.kind = ActionKind::Peek;
+      const size_t colon = value.find(':', value.find(':') + 1);
+      std::optional<uint64_t> number;
+      if (colon == std::string_view::npos || !splitFrame(value.substr(0, colon), action.frame, rest) ||
+          !parseAddress(rest, action.address) || !(number = parseNumber(value.substr(colon + 1))) ||
+          !rangeFits(action.address, *number)) {
+        return fail("--peek needs F:ADDR:COUNT with COUNT from 1 to " + std::to_string(kMaxMemoryBytes) +
+                    ", not '" + std::string(value) + "'");
+      }
+      action.count = static_cast<uint32_t>(*number);
+    } else if (name == "--expect") {
+      action.kind = ActionKind::Expect;
+      const size_t colon = value.find(':', value.find(':') + 1);
+      if (colon == std::string_view::npos || !splitFrame(value.substr(0, colon), action.frame, rest) ||
+          !parseAddress(rest, action.address) || !parseHexBytes(value.substr(colon + 1), action.bytes) ||
+          !rangeFits(action.address, action.bytes.size())) {
+        return fail("--expect needs F:ADDR:HEXBYTES (pairs of hex digits, at most " +
+                    std::to_string(kMaxMemoryBytes) + " bytes), not '" + std::string(value) + "'");
+      }
+    } else {
+      return fail("unknown option " + std::string(name));
+    }
+    options.actions.push_back(std::move(action));
+    return true;
+  }
+};
+
+bool takesValue(std::string_view name) {
+  static constexpr std::array<std::string_view, 10> kWithValue{
+      "--frames", "--timeout", "--end-at", "--shot", "--shot-dir",
+      "--compare", "--diff-dir", "--keys", "--peek", "--expect"};
+  for (const auto& option : kWithValue) {
+    if (option == name) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<uint64_t> parseNumber(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<uint32_t> parseKeyMask(std::string_view text) {
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  if (std::isdigit(static_cast<unsigned char>(text[0]))) {
+    const auto number = parseNumber(text);
+    if (!number || *number > kKeyMaskAll) {
+      return std::nullopt;
+    }
+    return static_cast<uint32_t>(*number);
+  }
+  if (equalsIgnoringCase(text, "NONE")) {
+    return 0;
+  }
+  uint32_t mask = 0;
+  while (true) {
+    const size_t plus = text.find('+');
+    const std::string_view name = text.substr(0, plus);
+    bool known = false;
+    for (const auto& key : kKeyNames) {
+      if (equalsIgnoringCase(name, key.name)) {
+        mask |= key.bit;
+        known = true;
+        break;
+      }
+    }
+    if (!known) {
+      return std::nullopt;
+    }
+    if (plus == std::string_view::npos) {
+      return mask;
+    }
+    text.remove_prefix(plus + 1);
+  }
+}
+
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
+  Parser parser;
+  parser.result.status = ParsedCommandLine::Status::Run;
+  bool onlyPositional = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (!onlyPositional && argument == "--") {
+      onlyPositional = true;
+      continue;
+    }
+    if (onlyPositional || argument.size() < 2 || argument.substr(0, 2) != "--") {
+      if (!parser.result.options.romPath.empty()) {
+        parser.fail("only one ROM may be given ('" + parser.result.options.romPath + "' and '" +
+                    std::string(argument) + "')");
+        return parser.result;
+      }
+      if (argument.empty()) {
+        parser.fail("the ROM path is empty");
+        return parser.result;
+      }
+      parser.result.options.romPath = argument;
+      continue;
+    }
+    if (argument == "--help") {
+      parser.result.status = ParsedCommandLine::Status::Help;
+      return parser.result;
+    }
+    if (argument == "--verbose") {
+      parser.result.options.verbose = true;
+      continue;
+    }
+    std::string_view name = argument;
+    std::string_view value;
+    const size_t equals = argument.find('=');
+    if (equals != std::string_view::npos) {
+      name = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+    } else if (takesValue(name)) {
+      if (i + 1 >= argc) {
+        parser.fail(std::string(name) + " needs a value");
+        return parser.result;
+      }
+      value = argv[++i];
+    } else {
+      parser.fail("unknown option " + std::string(name));
+      return parser.result;
+    }
+    if (!takesValue(name)) {
+      const bool flag = name == "--verbose" || name == "--help";
+      parser.fail(flag ? std::string(name) + " takes no value" : "unknown option " + std::string(name));
+      return parser.result;
+    }
+    if (!parser.handle(name, value)) {
+      return parser.result;
+    }
+  }
+  if (parser.result.options.romPath.empty()) {
+    parser.fail("no ROM given");
+  }
+  return parser.result;
+}
+
+std::string usageText() {
+  return R"(usage: kiv-run ROM.gba|ROM.elf [options]
+
+Runs a ROM headless, prints its debug-port lines to standard output and exits
+with the code the ROM passes to _exit. "After frame F" means once F frames
+have completed (frame 0 is power-on).
+
+  --frames N            frame limit (default 3600); reaching it without an
+                        exit fails the run with code 124
+  --timeout SECONDS     wall-clock limit (default 600); code 124
+  --end-at F            end the run successfully after frame F
+  --keys F:MASK         hold these keys from frame F on; MASK is a number
+                        (0x0009, 9) or names joined with '+' (A+START, NONE)
+  --shot F:FILE.png     write the screen after frame F as PNG
+  --shot-dir DIR        directory for screenshots the ROM asks for (default .)
+  --compare F:GOLD.png  compare the screen after frame F with a PNG
+  --diff-dir DIR        write the actual screen of a failed comparison here
+  --peek F:ADDR:COUNT   print COUNT bytes at ADDR after frame F
+  --expect F:ADDR:HEX   compare bytes at ADDR after frame F (HEX: e.g. deadbeef)
+  --verbose             print the emulator's own log to standard error
+  --help                print this text
+
+Exit codes: the ROM's code; 1 when a comparison, expectation, screenshot or
+control command failed; 2 for bad usage or a ROM that cannot be loaded; 124
+when the frame limit or timeout was reached.
+)";
+}
+
+}  // namespace kivrun

@@ -1,0 +1,294 @@
+#include "session.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+#include "control.h"
+#include "emulator.h"
+#include "screen.h"
+
+namespace kivrun {
+namespace {
+
+// The wall-clock limit must hold even when the emulator never returns to us,
+// so it is an alarm whose handler ends the process (only async-signal-safe
+// calls in there; standard output is flushed after every line anyway).
+char timeoutMessage[128];
+size_t timeoutMessageLength = 0;
+
+extern "C" void onTimeout(int) {
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, timeoutMessage, timeoutMessageLength);
+  _exit(kExitLimit);
+}
+
+void armTimeout(unsigned seconds) {
+  const int length = std::snprintf(timeoutMessage, sizeof(timeoutMessage),
+                                   "kiv-run: timeout of %u s reached\n", seconds);
+  timeoutMessageLength = length > 0 ? std::min(static_cast<size_t>(length), sizeof(timeoutMessage) - 1) : 0;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof(action));
+  action.sa_handler = onTimeout;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+  alarm(seconds);
+}
+
+std::string hexBytes(const std::vector<uint8_t>& bytes) {
+  std::string text;
+  char byte[4];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(byte, sizeof(byte), i == 0 ? "%02x" : " %02x", bytes[i]);
+    text += byte;
+  }
+  return text;
+}
+
+std::string colourText(const uint8_t* rgb) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+  return text;
+}
+
+std::string addressText(uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08x", address);
+  return text;
+}
+
+class Session {
+ public:
+  explicit Session(const Options& options) : options_(options) {}
+
+  int run() {
+    emulator_.setVerbose(options_.verbose);
+    emulator_.setDebugLineHandler([this](std::string_view line) { onDebugLine(line); });
+    std::string error;
+    if (!emulator_.load(options_.romPath, error)) {
+      std::fprintf(stderr, "kiv-run: %s\n", error.c_str());
+      return kExitUsage;
+    }
+
+    std::vector<const FrameAction*> schedule;
+    for (const FrameAction& action : options_.actions) {
+      schedule.push_back(&action);
+    }
+    std::stable_sort(schedule.begin(), schedule.end(),
+                     [](const FrameAction* a, const FrameAction* b) { return a->frame < b->frame; });
+
+    size_t next = 0;
+    bool limitReached = false;
+    bool endReached = false;
+    for (;;) {
+      // Everything due after this many frames: keys first (they hold "from
+      // frame F on"), then what looks at the console, in command-line order.
+      size_t end = next;
+      while (end < schedule.size() && schedule[end]->frame == framesDone_) {
+        ++end;
+      }
+      for (size_t i = next; i < end; ++i) {
+        if (schedule[i]->kind == ActionKind::Keys) {
+          emulator_.setKeys(schedule[i]->keys);
+        }
+      }
+      for (size_t i = next; i < end; ++i) {
+        perform(*schedule[i]);
+      }
+      next = end;
+
+      if (options_.endAt && *options_.endAt == framesDone_) {
+        endReached = true;
+        break;
+      }
+      if (framesDone_ >= options_.frameLimit) {
+        limitReached = true;
+        break;
+      }
+      emulator_.runFrame();
+      if (emulator_.stopped()) {
+        break;  // the ROM exited during this frame, which therefore did not complete
+      }
+      ++framesDone_;
+    }
+
+    if (limitReached) {
+      std::fprintf(stderr, "kiv-run: frame limit %u reached without exit\n", options_.frameLimit);
+      return kExitLimit;
+    }
+    for (size_t i = next; i < schedule.size(); ++i) {
+      if (schedule[i]->kind != ActionKind::Keys) {
+        fail(schedule[i]->spelling + ": the run ended after frame " + std::to_string(framesDone_) +
+             ", so this was never done");
+      }
+    }
+    if (options_.verbose) {
+      if (romExitCode_) {
+        std::fprintf(stderr, "kiv-run: the ROM exited with %d during frame %u\n", *romExitCode_, framesDone_);
+      } else if (endReached) {
+        std::fprintf(stderr, "kiv-run: run ended after frame %u as asked\n", framesDone_);
+      }
+    }
+    if (failed_) {
+      return kExitFailure;
+    }
+    return romExitCode_.value_or(0);
+  }
+
+ private:
+  void fail(const std::string& message) {
+    std::fprintf(stderr, "kiv-run: %s\n", message.c_str());
+    failed_ = true;
+  }
+
+  void onDebugLine(std::string_view line) {
+    // The runner ends every line itself; a newline the ROM sent along is not doubled.
+    if (!line.empty() && line.back() == '\n') {
+      line.remove_suffix(1);
+    }
+    if (isControlLine(line)) {
+      carryOut(parseControlCommand(line));
+      return;
+    }
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+
+  void carryOut(const ControlCommand& command) {
+    const std::string where = "control command during frame " + std::to_string(framesDone_);
+    switch (command.kind) {
+      case ControlCommand::Kind::Exit:
+        emulator_.stop();
+        if (command.exitCode) {
+          romExitCode_ = command.exitCode;
+        } else {
+          fail(where + ": " + command.error);
+        }
+        break;
+      case ControlCommand::Kind::Keys:
+        emulator_.setKeys(command.keys);
+        break;
+      case ControlCommand::Kind::Shot: {
+        const std::filesystem::path path = std::filesystem::path(options_.shotDir) / (command.shotName + ".png");
+        std::string error;
+        if (!writePng(path.string(), emulator_.screen(), error)) {
+          fail(where + ": cannot write " + path.string() + ": " + error);
+        }
+        break;
+      }
+      case ControlCommand::Kind::Invalid:
+        fail(where + ": " + command.error);
+        break;
+    }
+  }
+
+  void perform(const FrameAction& action) {
+    switch (action.kind) {
+      case ActionKind::Keys:
+        break;  // already applied
+      case ActionKind::Shot: {
+        std::string error;
+        if (!writePng(action.path, emulator_.screen(), error)) {
+          fail(action.spelling + ": cannot write " + action.path + ": " + error);
+        }
+        break;
+      }
+      case ActionKind::Compare:
+        compare(action);
+        break;
+      case ActionKind::Peek: {
+        const std::string line = "peek " + addressText(action.address) + ": " + hexBytes(read(action.address, action.count));
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        break;
+      }
+      case ActionKind::Expect: {
+        const std::vector<uint8_t> actual = read(action.address, static_cast<uint32_t>(action.bytes.size()));
+        if (actual != action.bytes) {
+          fail(action.spelling + ": at " + addressText(action.address) + " expected " + hexBytes(action.bytes) +
+               ", actual " + hexBytes(actual));
+        }
+        break;
+      }
+    }
+  }
+
+  std::vector<uint8_t> read(uint32_t address, uint32_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      bytes[i] = emulator_.readByte(address + i);
+    }
+    return bytes;
+  }
+
+  void compare(const FrameAction& action) {
+    const RgbImage actual = emulator_.screen();
+    RgbImage expected;
+    std::string error;
+    if (!readPng(action.path, expected, error)) {
+      fail(action.spelling + ": cannot read " + action.path + ": " + error);
+    } else if (expected.width != actual.width || expected.height != actual.height) {
+      fail(action.spelling + ": " + action.path + " is " + std::to_string(expected.width) + " x " +
+           std::to_string(expected.height) + " pixels, the screen " + std::to_string(actual.width) + " x " +
+           std::to_string(actual.height));
+    } else {
+      const ImageDifference difference = compareImages(expected, actual);
+      if (difference.count == 0) {
+        return;
+      }
+      const int x = difference.firstX;
+      const int y = difference.firstY;
+      fail(action.spelling + ": " + std::to_string(difference.count) + " pixels differ; the first at (" +
+           std::to_string(x) + ", " + std::to_string(y) + ") is " + colourText(actual.at(x, y)) + ", expected " +
+           colourText(expected.at(x, y)));
+    }
+    writeActual(action, actual);
+  }
+
+  // Keeps the screen of a failed comparison for review, named as the golden
+  // image so that an approved one can be copied over it.
+  void writeActual(const FrameAction& action, const RgbImage& actual) {
+    if (options_.diffDir.empty()) {
+      return;
+    }
+    const std::filesystem::path golden = action.path;
+    const std::filesystem::path path = std::filesystem::path(options_.diffDir) / golden.filename();
+    std::error_code ignored;
+    if (std::filesystem::equivalent(path, golden, ignored)) {
+      fail(action.spelling + ": not writing the actual screen over the golden image " + action.path);
+      return;
+    }
+    std::string error;
+    if (writePng(path.string(), actual, error)) {
+      std::fprintf(stderr, "kiv-run: actual screen written to %s\n", path.string().c_str());
+    } else {
+      fail(action.spelling + ": cannot write " + path.string() + ": " + error);
+    }
+  }
+
+  const Options& options_;
+  Emulator emulator_;
+  uint32_t framesDone_ = 0;
+  bool failed_ = false;
+  std::optional<int> romExitCode_;
+};
+
+}  // namespace
+
+int runSession(const Options& options) {
+  armTimeout(options.timeoutSeconds);
+  Session session(options);
+  const int code = session.run();
+  alarm(0);
+  return code;
+}
+
+}  // namespace kivrun
