@@ -1,0 +1,84 @@
+# kiv_add_rom(<name> SOURCES <files...> [TITLE <text>] [CODE <4 chars>] [MAKER <2 chars>]
+#             [VERSION <n>] [LIBRARIES <libs...>])
+#
+# Builds <name>.elf from the sources linked with kiv, the background layer and the
+# console runtime, and turns it into <name>.gba with a valid cartridge header.
+
+set(KIV_ROM_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
+function(_kiv_bytes_of out text width)
+  string(LENGTH "${text}" len)
+  if(len GREATER width)
+    message(FATAL_ERROR "kiv_add_rom: '${text}' is longer than ${width} characters")
+  endif()
+  string(HEX "${text}" hex)
+  set(bytes "")
+  set(sum 0)
+  foreach(i RANGE 1 ${width})
+    math(EXPR idx "${i} - 1")
+    if(idx LESS len)
+      math(EXPR pos "${idx} * 2")
+      string(SUBSTRING "${hex}" ${pos} 2 b)
+      set(b "0x${b}")
+    else()
+      set(b "0x00")
+    endif()
+    math(EXPR sum "${sum} + ${b}")
+    list(APPEND bytes "${b}")
+  endforeach()
+  list(JOIN bytes ", " joined)
+  set(${out} "${joined}" PARENT_SCOPE)
+  set(${out}_SUM ${sum} PARENT_SCOPE)
+endfunction()
+
+function(kiv_add_rom name)
+  cmake_parse_arguments(ROM "" "TITLE;CODE;MAKER;VERSION" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT ROM_TITLE)
+    string(TOUPPER "${name}" ROM_TITLE)
+    string(REGEX REPLACE "[^A-Z0-9]" "" ROM_TITLE "${ROM_TITLE}")
+    string(SUBSTRING "${ROM_TITLE}" 0 12 ROM_TITLE)
+  endif()
+  if(NOT ROM_CODE)
+    set(ROM_CODE "AKVE")
+  endif()
+  if(NOT ROM_MAKER)
+    set(ROM_MAKER "00")
+  endif()
+  if(NOT ROM_VERSION)
+    set(ROM_VERSION 0)
+  endif()
+
+  _kiv_bytes_of(KIV_ROM_TITLE_BYTES "${ROM_TITLE}" 12)
+  _kiv_bytes_of(KIV_ROM_CODE_BYTES "${ROM_CODE}" 4)
+  _kiv_bytes_of(KIV_ROM_MAKER_BYTES "${ROM_MAKER}" 2)
+  math(EXPR KIV_ROM_COMPLEMENT
+    "(0 - (${KIV_ROM_TITLE_BYTES_SUM} + ${KIV_ROM_CODE_BYTES_SUM} + ${KIV_ROM_MAKER_BYTES_SUM} + 0x96 + ${ROM_VERSION}) - 0x19) & 0xFF"
+    OUTPUT_FORMAT HEXADECIMAL)
+  set(KIV_ROM_VERSION ${ROM_VERSION})
+  set(KIV_ROM_NAME ${name})
+  set(header "${CMAKE_CURRENT_BINARY_DIR}/${name}_header.S")
+  configure_file("${KIV_ROM_CMAKE_DIR}/rom_header.S.in" "${header}" @ONLY)
+  set(${name}_ROM "${CMAKE_CURRENT_BINARY_DIR}/${name}.gba" PARENT_SCOPE)
+
+  set(out_dir "${CMAKE_CURRENT_BINARY_DIR}")
+  add_executable(${name} ${ROM_SOURCES} "${header}")
+  set_target_properties(${name} PROPERTIES SUFFIX ".elf" RUNTIME_OUTPUT_DIRECTORY "${out_dir}")
+  set(kiv_libs kiv)
+  if(TARGET ham)
+    list(APPEND kiv_libs ham)
+  endif()
+  # The header's branch to _start pulls in the start-up code, and with it the
+  # runtime object that holds the C library's system calls.
+  target_link_libraries(${name} PRIVATE ${ROM_LIBRARIES} ${kiv_libs} kivsys)
+  target_link_options(${name} PRIVATE
+    -nostartfiles
+    "-T${KIV_LINKER_SCRIPT}"
+    "-Wl,-Map=${out_dir}/${name}.map")
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${KIV_LINKER_SCRIPT}")
+
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${name}> "${out_dir}/${name}.gba"
+    COMMAND ${CMAKE_COMMAND} "-DROM=${out_dir}/${name}.gba" -P "${KIV_ROM_CMAKE_DIR}/check_rom_header.cmake"
+    BYPRODUCTS "${out_dir}/${name}.gba"
+    VERBATIM)
+endfunction()

@@ -1,0 +1,35 @@
+# The console build: libkivsys (runtime), libkiv (library modules) and, for the
+# top-level project, the test ROMs, the benchmark and the examples.
+set(KIV_LINKER_SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/platform/gba.ld" CACHE INTERNAL "")
+include("${CMAKE_CURRENT_LIST_DIR}/KivRom.cmake")
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
+endif()
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g")
+
+set(KIV_WARNINGS -Wall -Wextra -Werror)
+
+add_library(kivsys STATIC
+  platform/crt0.S
+  platform/irq.S
+  platform/trace.S
+  platform/system.cpp)
+target_include_directories(kivsys PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
+target_compile_options(kivsys PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:${KIV_WARNINGS}>)
+
+add_library(kiv STATIC
+  src/kivAssert.cpp
+  src/kivDma.cpp)
+target_include_directories(kiv PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
+target_compile_options(kiv PRIVATE ${KIV_WARNINGS} -finstrument-functions -mpoke-function-name)
+
+option(KIV_BUILD_TESTS "Build the test ROMs, the benchmark and the examples" ${PROJECT_IS_TOP_LEVEL})
+if(KIV_BUILD_TESTS)
+  enable_testing()
+  set(KIV_RUNNER "" CACHE FILEPATH "kiv-run, to register the test ROMs with ctest")
+  add_subdirectory(tests)
+  add_subdirectory(bench)
+  add_subdirectory(examples)
+endif()

@@ -1,0 +1,24 @@
+# The host build: the runner and tintor, and the console tree as a sub-build.
+enable_testing()
+
+set(KIV_HOST_WARNINGS -Wall -Wextra -Werror)
+
+add_subdirectory(runner)
+add_subdirectory(tools/tintor)
+
+include(ExternalProject)
+set(KIV_CONSOLE_BINARY_DIR "${CMAKE_BINARY_DIR}/console")
+ExternalProject_Add(kiv_console
+  SOURCE_DIR "${CMAKE_SOURCE_DIR}"
+  BINARY_DIR "${KIV_CONSOLE_BINARY_DIR}"
+  CMAKE_ARGS
+    "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/gba.toolchain.cmake"
+    "-DKIV_RUNNER=$<TARGET_FILE:kiv-run>"
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  USES_TERMINAL_BUILD ON)
+
+# ctest of this tree also runs the tests that the console tree registers.
+file(WRITE "${CMAKE_BINARY_DIR}/kiv_console_tests.cmake"
+  "if(EXISTS \"${KIV_CONSOLE_BINARY_DIR}/CTestTestfile.cmake\")\n  subdirs(\"${KIV_CONSOLE_BINARY_DIR}\")\nendif()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_BINARY_DIR}/kiv_console_tests.cmake")

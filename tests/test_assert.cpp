@@ -1,0 +1,147 @@
+// Failed-check reports: formatting, the record, and the call-stack walk.
+#include <stdio.h>
+#include <string.h>
+
+#include "doctest_console.h"
+#include "kivtest.h"
+
+extern "C" void __cyg_profile_func_enter(void *fn, void *site);
+
+namespace {
+
+// Instrumented library functions whose names the trace can read.
+u32 NamedFunction(int i) {
+    static void (*const functions[])() = {
+        reinterpret_cast<void (*)()>(kiv_DmaCopy16), reinterpret_cast<void (*)()>(kiv_DmaCopy32),
+        reinterpret_cast<void (*)()>(kiv_DmaSet16),  reinterpret_cast<void (*)()>(kiv_DmaSet32),
+        reinterpret_cast<void (*)()>(kiv_DmaSet8),   reinterpret_cast<void (*)()>(kiv_DmaZeroMemory),
+    };
+    return ADDR(functions[i % 6]);
+}
+const char *const kNames[] = {"kiv_DmaCopy16", "kiv_DmaCopy32", "kiv_DmaSet16",
+                              "kiv_DmaSet32",  "kiv_DmaSet8",   "kiv_DmaZeroMemory"};
+
+// Builds a trace from scratch: entry i becomes level i + 1.
+void SetTrace(const u32 *addresses, u32 count) {
+    kiv_DebugCallStackTraceSetCurrentLevel(0);
+    for (u32 i = 0; i < count; ++i) __cyg_profile_func_enter(reinterpret_cast<void *>(addresses[i]), nullptr);
+}
+
+// Raises a report with the trace as it is; the trace is restored by the caller.
+bool RaiseWithTrace(const u32 *addresses, u32 count) {
+    const u32 level = kiv_DebugCallStackTraceGetCurrentLevel();
+    const bool fired = kivt::Provoke([&] {
+        SetTrace(addresses, count);
+        kiv_DebugAssert("x == y", "src/test", "Caller", 12, "walk");
+    });
+    kiv_DebugCallStackTraceSetCurrentLevel(level);
+    return fired;
+}
+
+}  // namespace
+
+TEST_CASE("a failed check fills the report and the callback sees it") {
+    static u16 source[4];
+    REQUIRE(kivt::Provoke([] { kiv_DmaCopy16(nullptr, source, 4); }));
+    const kivt::Report &r = kivt::gReport;
+    CHECK(doctest::String(r.expression) == "pDest != NULL");
+    CHECK(doctest::String(r.file) == "src/kivDma");
+    CHECK(doctest::String(r.function) == "kiv_DmaCopy16");
+    CHECK(doctest::String(r.description) == "pDest must not be NULL");
+    CHECK(r.descriptionIsBuffer);
+    // The failing function itself is the innermost traced call; the assertion
+    // functions are not traced.
+    REQUIRE(r.callStackEntries == 1);
+    CHECK(doctest::String(r.callStack[0]) == "kiv_DmaCopy16");
+}
+
+TEST_CASE("the trace depth is what it was before a provoked check") {
+    const u32 before = kiv_DebugCallStackTraceGetCurrentLevel();
+    REQUIRE(kivt::Provoke([] { kiv_DmaZeroMemory(nullptr, 1); }));
+    CHECK(kiv_DebugCallStackTraceGetCurrentLevel() == before);
+    static u8 bytes[4];
+    kiv_DmaSet8(bytes, 1, 3);  // a normal call enters and leaves
+    CHECK(kiv_DebugCallStackTraceGetCurrentLevel() == before);
+}
+
+TEST_CASE("descriptions are formatted with their arguments") {
+    REQUIRE(kivt::Provoke([] { kiv_DebugAssert("0", "src/test", "Fn", 7, "value %d of %s", 7, "seven"); }));
+    CHECK(doctest::String(kivt::gReport.description) == "value 7 of seven");
+    CHECK(kivt::gReport.descriptionIsBuffer);
+    CHECK(doctest::String(__kiv_DebugBuffer) == "value 7 of seven");
+    CHECK(kivt::gReport.line == 7);
+}
+
+TEST_CASE("a description longer than the debug buffer is cut, never written past it") {
+    static char longText[600];
+    memset(longText, 'L', sizeof longText - 1);
+    longText[sizeof longText - 1] = 0;
+
+    // Whatever follows the buffer in memory must come through untouched.
+    volatile u32 afterAddress = ADDR(__kiv_DebugBuffer) + KIV_DEBUG_BUFFER_SIZE;
+    const u8 *after = reinterpret_cast<const u8 *>(afterAddress);
+    u8 before[128];
+    memcpy(before, after, sizeof before);
+
+    REQUIRE(kivt::Provoke([] { kiv_DebugAssert("0", "src/test", "Fn", 1, "%s!", longText); }));
+    CHECK(strlen(__kiv_DebugBuffer) == KIV_DEBUG_BUFFER_SIZE - 1);
+    CHECK(__kiv_DebugBuffer[0] == 'L');
+    CHECK(__kiv_DebugBuffer[KIV_DEBUG_BUFFER_SIZE - 2] == 'L');
+    CHECK(memcmp(before, after, sizeof before) == 0);
+}
+
+TEST_CASE("call-stack walk") {
+    SUBCASE("an empty trace lists nothing") {
+        REQUIRE(RaiseWithTrace(nullptr, 0));
+        CHECK(kivt::gReport.callStackEntries == 0);
+        CHECK(kiv_DebugCallStackTraceGetFuntionAddr(0) == 0);
+    }
+    SUBCASE("innermost first, stopping at a level without an address") {
+        const u32 trace[] = {NamedFunction(4), NamedFunction(2), 0, NamedFunction(1), NamedFunction(0)};
+        REQUIRE(RaiseWithTrace(trace, 5));
+        REQUIRE(kivt::gReport.callStackEntries == 2);
+        CHECK(doctest::String(kivt::gReport.callStack[0]) == kNames[0]);
+        CHECK(doctest::String(kivt::gReport.callStack[1]) == kNames[1]);
+    }
+    SUBCASE("a full trace lists every level down to 1") {
+        const u32 trace[] = {NamedFunction(5), NamedFunction(3), NamedFunction(2)};
+        REQUIRE(RaiseWithTrace(trace, 3));
+        REQUIRE(kivt::gReport.callStackEntries == 3);
+        CHECK(doctest::String(kivt::gReport.callStack[0]) == kNames[2]);
+        CHECK(doctest::String(kivt::gReport.callStack[1]) == kNames[3]);
+        CHECK(doctest::String(kivt::gReport.callStack[2]) == kNames[5]);
+    }
+    SUBCASE("more than 96 levels list the innermost 96") {
+        static u32 trace[130];
+        for (u32 i = 0; i < 130; ++i) trace[i] = NamedFunction(static_cast<int>(i));
+        REQUIRE(RaiseWithTrace(trace, 130));
+        REQUIRE(kivt::gReport.callStackEntries == KIV_CALLSTACK_MAX_ENTRIES);
+        for (u32 i = 0; i < KIV_CALLSTACK_MAX_ENTRIES; ++i) {
+            const u32 level = 130 - i;  // level L holds trace[L - 1]
+            CHECK(doctest::String(kivt::gReport.callStack[i]) == kNames[(level - 1) % 6]);
+        }
+    }
+}
+
+TEST_CASE("the trace records 255 levels and keeps counting beyond") {
+    const u32 level = kiv_DebugCallStackTraceGetCurrentLevel();
+    kiv_DebugCallStackTraceSetCurrentLevel(0);
+    for (u32 i = 0; i < 300; ++i) __cyg_profile_func_enter(reinterpret_cast<void *>(NamedFunction(0)), nullptr);
+    const u32 depth = kiv_DebugCallStackTraceGetCurrentLevel();
+    const u32 at255 = kiv_DebugCallStackTraceGetFuntionAddr(255);
+    const u32 at256 = kiv_DebugCallStackTraceGetFuntionAddr(256);
+    const u32 at301 = kiv_DebugCallStackTraceGetFuntionAddr(301);
+    kiv_DebugCallStackTraceSetCurrentLevel(level);
+    CHECK(depth == 300);
+    CHECK(at255 == NamedFunction(0));
+    CHECK(at256 == 0);
+    CHECK(at301 == 0);
+    // The ring of recorded levels did not spill into the depth word.
+    CHECK(kiv_DebugCallStackTraceGetCurrentLevel() == level);
+}
+
+TEST_CASE("the banner text is kept in the image and the callback can be replaced") {
+    CHECK(doctest::String(KIVASSERT_C) == "KIV Library 2.5 Debug/Assertion Module");
+    kiv_DebugSetOnAssert(nullptr);
+    CHECK(reinterpret_cast<u32>(__kiv_DebugOnAssert) == 0u);
+}
