@@ -91,6 +91,18 @@ void kiv_DmaSet32(void *pDest, u32 Value, u32 SizeIn32BitWords);
 void kiv_DmaSet8(void *pDest, u8 Value, u32 SizeInBytes);
 void kiv_DmaZeroMemory(void *pDest, u32 SizeInBytes);
 
+/* ------------------------------------------------------- BIOS calls */
+
+/* (kivSwi) */
+
+/* ------------------------------------------------------- interrupts */
+
+/* (kivInt) */
+
+/* -------------------------------------------------------------- pad */
+
+/* (kivPad) */
+
 /* ------------------------------------------------ runtime (libkivsys) */
 
 /* Call-stack trace kept by the profiling hooks of the library's functions.

@@ -30,10 +30,6 @@ void OnAssert(AssertInfo *info) {
 }
 
 volatile u16 &RegDispStat = *reinterpret_cast<volatile u16 *>(0x04000004);
-volatile u16 &RegTm0Data = *reinterpret_cast<volatile u16 *>(0x04000100);
-volatile u16 &RegTm0Control = *reinterpret_cast<volatile u16 *>(0x04000102);
-volatile u16 &RegTm1Data = *reinterpret_cast<volatile u16 *>(0x04000104);
-volatile u16 &RegTm1Control = *reinterpret_cast<volatile u16 *>(0x04000106);
 
 }  // namespace
 
@@ -84,25 +80,6 @@ void WaitVBlankStart() {
     }
     while (!(RegDispStat & 1)) {
     }
-}
-
-__attribute__((noinline)) void CyclesStart() {
-    RegTm0Control = 0;
-    RegTm1Control = 0;
-    RegTm0Data = 0;  // reload values, taken when the timers start
-    RegTm1Data = 0;
-    RegTm1Control = 0x0084;  // count-up (cascade), enabled
-    RegTm0Control = 0x0080;  // every cycle, enabled
-}
-
-__attribute__((noinline)) u32 CyclesStop() {
-    RegTm0Control = 0;
-    return (static_cast<u32>(RegTm1Data) << 16) | RegTm0Data;
-}
-
-u32 CyclesOverhead() {
-    CyclesStart();
-    return CyclesStop();
 }
 
 }  // namespace kivt

@@ -1,0 +1,48 @@
+// The cycle benchmark: each measured path registers a function that reports rows.
+#ifndef KIV_BENCH_H
+#define KIV_BENCH_H
+
+#include "kiv.h"
+#include "kivtest.h"
+
+namespace kivb {
+
+using BenchFunc = void (*)();
+
+struct Registrar {
+    Registrar(const char *group, BenchFunc func);
+};
+
+// Cycles spent in `body`, less the counter's own cost.
+template <typename F>
+u32 Measure(F &&body) {
+    const u32 overhead = kivt::CyclesOverhead();
+    kivt::CyclesStart();
+    body();
+    const u32 cycles = kivt::CyclesStop();
+    return cycles - overhead;
+}
+
+// One table row: name, cycles, units and cycles per unit.
+void Row(const char *name, u32 cycles, u32 units);
+// Two sizes of the same path: both rows, then the per-unit slope and the fixed
+// cost that the slope leaves over.
+void Slope(const char *name, u32 cycles1, u32 units1, u32 cycles2, u32 units2);
+// A line of explanation under the table.
+void Note(const char *text);
+
+// Reads a DMA register back: with the prefetch buffer on, the CPU runs ahead of a
+// DMA start, so a timer stopped right after the start would stop too early.
+inline void SyncDma() {
+    (void)*reinterpret_cast<volatile u16 *>(0x040000DE);
+}
+}  // namespace kivb
+
+#define KIV_BENCH_CAT2(a, b) a##b
+#define KIV_BENCH_CAT(a, b) KIV_BENCH_CAT2(a, b)
+#define KIV_BENCH(group) \
+    static void KIV_BENCH_CAT(Bench_, __LINE__)(); \
+    static kivb::Registrar KIV_BENCH_CAT(gBench_, __LINE__)(group, KIV_BENCH_CAT(Bench_, __LINE__)); \
+    static void KIV_BENCH_CAT(Bench_, __LINE__)()
+
+#endif
