@@ -27,6 +27,12 @@ namespace {
 // one line before giving up on a vertical blank, as libmgba's own loop does.
 constexpr int32_t kCyclesPerLine = 1232;
 
+// A crashed ROM can make the emulator log the same complaint for every
+// instruction; repeats are counted instead of printed, and a run shows at most
+// this many emulator messages (more when the full log was asked for).
+constexpr unsigned kMaxEmulatorMessages = 100;
+constexpr unsigned kMaxEmulatorMessagesVerbose = 10000;
+
 const char* levelName(int level) {
   switch (level) {
     case mLOG_FATAL:
@@ -83,6 +89,33 @@ struct Emulator::State {
   bool verbose = false;
   bool stopRequested = false;
   LineHandler onLine;
+  std::string lastMessage;
+  unsigned repeats = 0;
+  unsigned messagesShown = 0;
+
+  unsigned messageLimit() const { return verbose ? kMaxEmulatorMessagesVerbose : kMaxEmulatorMessages; }
+
+  void report(std::string message) {
+    if (message == lastMessage) {
+      ++repeats;
+      return;
+    }
+    reportRepeats();
+    lastMessage = std::move(message);
+    if (messagesShown < messageLimit()) {
+      std::fprintf(stderr, "%s\n", lastMessage.c_str());
+      if (++messagesShown == messageLimit()) {
+        std::fprintf(stderr, "kiv-run: further emulator messages are not shown\n");
+      }
+    }
+  }
+
+  void reportRepeats() {
+    if (repeats > 0 && messagesShown < messageLimit()) {
+      std::fprintf(stderr, "kiv-run: (the emulator repeated that %u more times)\n", repeats);
+    }
+    repeats = 0;
+  }
 
   static void log(mLogger* base, int category, mLogLevel level, const char* format, va_list args) {
     State* self = reinterpret_cast<Logger*>(base)->state;
@@ -96,9 +129,9 @@ struct Emulator::State {
     if (!self->verbose && !(level & (mLOG_FATAL | mLOG_ERROR))) {
       return;
     }
-    const std::string message = formatMessage(format, args);
     const char* name = mLogCategoryName(category);
-    std::fprintf(stderr, "kiv-run: emulator %s (%s): %s\n", levelName(level), name ? name : "?", message.c_str());
+    self->report(std::string("kiv-run: emulator ") + levelName(level) + " (" + (name ? name : "?") +
+                 "): " + formatMessage(format, args));
   }
 };
 
@@ -110,6 +143,7 @@ Emulator::Emulator() : state_(std::make_unique<State>()) {
 }
 
 Emulator::~Emulator() {
+  state_->reportRepeats();
   if (state_->core) {
     mCoreConfigDeinit(&state_->core->config);
     state_->core->deinit(state_->core);
@@ -122,6 +156,10 @@ Emulator::~Emulator() {
 
 void Emulator::setDebugLineHandler(LineHandler handler) {
   state_->onLine = std::move(handler);
+}
+
+void Emulator::flushMessages() {
+  state_->reportRepeats();
 }
 
 void Emulator::setVerbose(bool verbose) {

@@ -29,6 +29,10 @@ class Emulator {
   // Also print the emulator's informational log, not only its errors.
   void setVerbose(bool verbose);
 
+  // Reports how often the last emulator message repeated, if it did; for the
+  // end of a run, so that the count comes before the runner's verdict.
+  void flushMessages();
+
   // Loads a ROM (.gba image or .elf) and powers the console on.
   bool load(const std::string& path, std::string& error);
 

@@ -117,6 +117,7 @@ class Session {
       }
       ++framesDone_;
     }
+    emulator_.flushMessages();
 
     if (limitReached) {
       std::fprintf(stderr, "kiv-run: frame limit %u reached without exit\n", options_.frameLimit);
@@ -124,8 +125,8 @@ class Session {
     }
     for (size_t i = next; i < schedule.size(); ++i) {
       if (schedule[i]->kind != ActionKind::Keys) {
-        fail(schedule[i]->spelling + ": the run ended after frame " + std::to_string(framesDone_) +
-             ", so this was never done");
+        fail(schedule[i]->spelling + ": the run ended with " + std::to_string(framesDone_) +
+             " frames completed, so this was never done");
       }
     }
     if (options_.verbose) {
