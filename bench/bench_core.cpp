@@ -61,7 +61,9 @@ KIV_BENCH("DMA: external RAM to video RAM, 256 and 512 units") {
 }
 
 KIV_BENCH("DMA fills into video RAM, 256 and 512 units") {
-    static volatile u32 fillWord = 0x12345678;
+    // The fill value sits on the stack (internal work RAM), as in the library's fills.
+    volatile u32 fillWord = 0x12345678;
+    volatile u16 fillHalf = 0x5A5A;
     for (int pass = 0; pass < 2; ++pass) {
         u32 c[2];
         const u32 words[2] = {256, 512};
@@ -81,7 +83,6 @@ KIV_BENCH("DMA fills into video RAM, 256 and 512 units") {
     kivb::Slope("kiv_DmaSet8, odd start (bytes)", c[0], 512, c[1], 1024);
     for (int k = 0; k < 2; ++k) {
         const u32 n = bytes[k];
-        static volatile u16 fillHalf = 0x5A5A;
         c[k] = kivb::Measure([&] { RawDma(kVram, const_cast<u16 *>(&fillHalf), n / 2, 0x8100); });
     }
     kivb::Slope("raw DMA fill, 16-bit (bytes)", c[0], 512, c[1], 1024);

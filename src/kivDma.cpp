@@ -15,13 +15,20 @@ constexpr u32 kFill16 = 0x8100;
 constexpr u32 kFill32 = 0x8500;
 
 // Stops the channel (which also cancels an armed transfer) and starts the new one.
-// Count and control go out in one word: the count register takes the low 16 bits,
-// where 0 means 65,536 units.
+// Source, destination and count/control are consecutive registers: one store-multiple
+// writes them from one base address instead of three loads of register addresses.
+// The count register takes the low 16 bits of the size, where 0 means 65,536 units.
 KIV_INLINE void Start(const void *pDest, const void *pSrc, u32 size, u32 control) {
-    Reg<u16>(kDma3Control) = 0;
-    Reg<u32>(kDma3Dest) = ADDR(pDest);
-    Reg<u32>(kDma3Source) = ADDR(pSrc);
-    Reg<u32>(kDma3Count) = (size & 0xFFFFu) | (control << 16);
+    register u32 source asm("r1") = ADDR(pSrc);
+    register u32 dest asm("r2") = ADDR(pDest);
+    register u32 countControl asm("r3") = (size & 0xFFFFu) | (control << 16);
+    u32 base = kDma3Source;
+    __asm__ volatile(
+        "strh %[zero], [%[base], #10]\n\t"
+        "stmia %[base]!, {%[source], %[dest], %[countControl]}"
+        : [base] "+l"(base)
+        : [zero] "l"(0), [source] "l"(source), [dest] "l"(dest), [countControl] "l"(countControl)
+        : "memory");
 }
 
 // A fill reads its value from the caller's frame; the channel is left idle.
@@ -87,9 +94,7 @@ void kiv_DmaSet16(void *pDest, u16 Value, u32 SizeIn16BitWords) {
     KIV_CHECK(SizeIn16BitWords != 0, "SizeIn16BitWords must not be 0");
     volatile u16 value = Value;
     Reg<u32>(kDma3Count) = 0;  // count and control together
-    Reg<u32>(kDma3Dest) = ADDR(pDest);
-    Reg<u32>(kDma3Source) = ADDR(&value);
-    Reg<u32>(kDma3Count) = (SizeIn16BitWords & 0xFFFFu) | (kFill16 << 16);
+    Start(pDest, const_cast<u16 *>(&value), SizeIn16BitWords, kFill16);
     StopAfterFill();
 }
 

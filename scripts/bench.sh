@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds and runs the cycle benchmark ROM and records its table in docs/benchmarks.md.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KIV_BUILD_DIR:-"$root/build"}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$jobs" >/dev/null
+
+table=$(mktemp)
+trap 'rm -f "$table"' EXIT
+"$build/runner/kiv-run" "$build/console/bench/kiv-bench.gba" --frames 3600 | grep -v '^end of benchmark$' > "$table"
+cat "$table"
+
+doc="$root/docs/benchmarks.md"
+begin='<!-- console benchmark: begin -->'
+end='<!-- console benchmark: end -->'
+if [ ! -f "$doc" ] || ! grep -qF "$begin" "$doc"; then
+  printf '# Benchmarks\n\n%s\n%s\n' "$begin" "$end" > "$doc"
+fi
+awk -v begin="$begin" -v end="$end" -v table="$table" '
+  $0 == begin { print; while ((getline line < table) > 0) print line; skip = 1; next }
+  $0 == end   { skip = 0 }
+  !skip       { print }
+' "$doc" > "$doc.tmp"
+mv "$doc.tmp" "$doc"
+echo "updated docs/benchmarks.md"
