@@ -15,6 +15,7 @@ packages=(
   libstb-dev
   libpng-dev
   libgtest-dev
+  libsdl2-image-dev
 )
 
 missing=()

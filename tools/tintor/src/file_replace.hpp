@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tintor {
+
+// Makes `path` a file holding exactly `bytes`. The data goes to a new file in
+// the same directory, which is then renamed over `path`: whatever fails, an
+// existing file of that name is either left as it was or replaced whole, and
+// no partly written file remains.
+bool replaceFileContents(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace tintor

@@ -1,0 +1,192 @@
+// Drives the real program: console text (CR LF line ends), exit codes and files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bmp_writer.hpp"
+#include "colour.hpp"
+#include "png_writer.hpp"
+#include "process.hpp"
+
+namespace tintor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Picture;
+using test::Rgb;
+
+const std::string kBanner = "Tintor v0.1\r\n\r\n";
+
+// Column 0 counts up through the colours; the other columns are noise that
+// must not reach the palette.
+Picture stripe(int width, int height) {
+    Picture p(width, height);
+    for (int y = 0; y < height; ++y) {
+        p.at(0, y) = {static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(y * 3), static_cast<std::uint8_t>(255 - y)};
+        for (int x = 1; x < width; ++x) p.at(x, y) = {static_cast<std::uint8_t>(x * 11), 0, static_cast<std::uint8_t>(y ^ x)};
+    }
+    return p;
+}
+
+std::vector<std::uint8_t> expectedPalette(const Picture& p) {
+    std::vector<Rgb8> column;
+    for (int y = 0; y < p.height; ++y) column.push_back({p.at(0, y).r, p.at(0, y).g, p.at(0, y).b});
+    return encodePalette(column);
+}
+
+class CommandLine : public testing::Test {
+protected:
+    test::ProcessResult run(const std::vector<std::string>& args, std::optional<unsigned long> fileSizeLimit = {}) {
+        return test::runProgram(TINTOR_PROGRAM, args, {dir.path(), fileSizeLimit});
+    }
+    void writeBitmap(const std::string& name, const Picture& picture) {
+        test::writeFile((dir / name).string(), test::encodeBmp(picture, {}));
+    }
+    std::vector<std::uint8_t> contents(const std::string& name) { return test::readFile((dir / name).string()); }
+
+    test::ScratchDirectory dir;
+};
+
+TEST_F(CommandLine, WithoutArgumentsPrintsTheUsageAndWritesNothing) {
+    const auto result = run({});
+    EXPECT_EQ(result.output, kBanner + "Usage: tintor.exe bitmap(s)...\r\n");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST_F(CommandLine, ConvertsOneFileOnOneConsoleLine) {
+    const Picture picture = stripe(5, 16);
+    writeBitmap("picture.bmp", picture);
+    const auto result = run({"picture.bmp"});
+    EXPECT_EQ(result.output, kBanner + "Writing 'picture.pal'...ok\r\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(contents("picture.pal"), expectedPalette(picture));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"picture.bmp", "picture.pal"}));
+}
+
+TEST_F(CommandLine, FileHoldsTwoBytesPerRowOfTheLeftColumnWhateverTheWidth) {
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 1}, {1, 16}, {40, 16}, {1, 256}, {3, 256}, {1, 1000}};
+    for (const auto& size : sizes) {
+        const std::string label = std::to_string(size.width) + "x" + std::to_string(size.height);
+        const Picture picture = stripe(size.width, size.height);
+        writeBitmap(label + ".bmp", picture);
+        const auto result = run({label + ".bmp"});
+        EXPECT_EQ(result.exitCode, 0) << label;
+        const auto palette = contents(label + ".pal");
+        EXPECT_EQ(palette.size(), 2u * size.height) << label;
+        EXPECT_EQ(palette, expectedPalette(picture)) << label;
+    }
+}
+
+TEST_F(CommandLine, PureColoursGiveTheirEntries) {
+    Picture picture(2, 5);
+    const Rgb colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {128, 127, 0}};
+    for (int y = 0; y < 5; ++y) picture.at(0, y) = colours[y];
+    writeBitmap("pure.bmp", picture);
+    ASSERT_EQ(run({"pure.bmp"}).exitCode, 0);
+    EXPECT_EQ(contents("pure.pal"),
+              (std::vector<std::uint8_t>{0x1F, 0x00, 0xE0, 0x03, 0x00, 0x7C, 0xFF, 0x7F, 0xF0, 0x01}));
+}
+
+TEST_F(CommandLine, ConvertsEveryArgumentInOrder) {
+    writeBitmap("a.bmp", stripe(2, 3));
+    test::writePng(stripe(4, 7), (dir / "b.png").string());
+    const auto result = run({"a.bmp", "b.png"});
+    EXPECT_EQ(result.output, kBanner + "Writing 'a.pal'...ok\r\nWriting 'b.pal'...ok\r\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(contents("a.pal"), expectedPalette(stripe(2, 3)));
+    EXPECT_EQ(contents("b.pal"), expectedPalette(stripe(4, 7)));
+}
+
+TEST_F(CommandLine, OutputNamesFollowTheExtensionRule) {
+    fs::create_directory(dir / "dir.v2");
+    writeBitmap("dir.v2/picture", stripe(1, 2));
+    writeBitmap("plain", stripe(1, 3));
+    const auto result = run({"dir.v2/picture", "plain"});
+    EXPECT_EQ(result.output, kBanner + "Writing 'dir.v2/picture.pal'...ok\r\nWriting 'plain.pal'...ok\r\n");
+    EXPECT_EQ(contents("dir.v2/picture.pal"), expectedPalette(stripe(1, 2)));
+    EXPECT_EQ(contents("plain.pal"), expectedPalette(stripe(1, 3)));
+    EXPECT_FALSE(fs::exists(dir / "dir.pal"));
+}
+
+TEST_F(CommandLine, ReplacesAnExistingPaletteFile) {
+    test::writeFile((dir / "picture.pal").string(), std::vector<std::uint8_t>(100, 0xAA));
+    writeBitmap("picture.bmp", stripe(1, 4));
+    ASSERT_EQ(run({"picture.bmp"}).exitCode, 0);
+    EXPECT_EQ(contents("picture.pal"), expectedPalette(stripe(1, 4)));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"picture.bmp", "picture.pal"}));
+}
+
+TEST_F(CommandLine, StopsAtAnUnreadableSecondFile) {
+    const std::vector<std::uint8_t> untouched = {1, 2, 3};
+    test::writeFile((dir / "text.bmp").string(), {'h', 'e', 'l', 'l', 'o'});
+    const auto fullBitmap = test::encodeBmp(stripe(3, 8), {});
+    test::writeFile((dir / "short.bmp").string(), {fullBitmap.begin(), fullBitmap.begin() + 60});
+    fs::create_directory(dir / "folder.bmp");
+
+    for (const std::string bad : {"missing.bmp", "text.bmp", "short.bmp", "folder.bmp"}) {
+        SCOPED_TRACE(bad);
+        writeBitmap("first.bmp", stripe(2, 5));
+        writeBitmap("third.bmp", stripe(2, 6));
+        fs::remove(dir / "first.pal");
+        test::writeFile((dir / "third.pal").string(), untouched);
+
+        const auto result = run({"first.bmp", bad, "third.bmp"});
+        EXPECT_EQ(result.output, kBanner + "Writing 'first.pal'...ok\r\nERROR: Cannot read '" + bad + "'\r\n");
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(contents("first.pal"), expectedPalette(stripe(2, 5)));
+        EXPECT_EQ(contents("third.pal"), untouched);
+        EXPECT_FALSE(fs::exists(dir / (bad.substr(0, bad.size() - 4) + ".pal")));
+    }
+}
+
+TEST_F(CommandLine, ReadErrorNamesTheArgumentAsGiven) {
+    const auto result = run({"./sub/../nothing here.bmp"});
+    EXPECT_EQ(result.output, kBanner + "ERROR: Cannot read './sub/../nothing here.bmp'\r\n");
+    EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST_F(CommandLine, WriteErrorWhenThePaletteNameIsADirectory) {
+    writeBitmap("picture.bmp", stripe(2, 4));
+    writeBitmap("later.bmp", stripe(2, 4));
+    fs::create_directory(dir / "picture.pal");
+    test::writeFile((dir / "picture.pal" / "keep").string(), {7});
+
+    const auto result = run({"picture.bmp", "later.bmp"});
+    EXPECT_EQ(result.output, kBanner + "Writing 'picture.pal'...failed\r\nERROR: Cannot write 'picture.pal'\r\n");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(fs::is_directory(dir / "picture.pal"));
+    EXPECT_EQ(contents("picture.pal/keep"), std::vector<std::uint8_t>{7});
+    // Nothing else appeared: no palette for the later file, no scrap.
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"later.bmp", "picture.bmp", "picture.pal"}));
+}
+
+TEST_F(CommandLine, FailedWriteLeavesTheOldPaletteUntouched) {
+    // 300 rows make a 600-byte palette; the process may write only 100 bytes
+    // to any file, which stops root as well as anyone else.
+    const std::vector<std::uint8_t> old = {0xDE, 0xAD, 0xBE, 0xEF};
+    test::writeFile((dir / "tall.pal").string(), old);
+    writeBitmap("tall.bmp", stripe(1, 300));
+
+    const auto result = run({"tall.bmp"}, 100);
+    EXPECT_EQ(result.output, kBanner + "Writing 'tall.pal'...failed\r\nERROR: Cannot write 'tall.pal'\r\n");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(contents("tall.pal"), old);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"tall.bmp", "tall.pal"}));
+}
+
+TEST_F(CommandLine, PaletteGetsTheModeOfAPlainNewFile) {
+    // The scratch file is created private; the palette must end up with the
+    // mode any newly created file gets, like this reference file.
+    test::writeFile((dir / "reference").string(), {});
+    writeBitmap("picture.bmp", stripe(1, 2));
+    ASSERT_EQ(run({"picture.bmp"}).exitCode, 0);
+    EXPECT_EQ(fs::status(dir / "picture.pal").permissions(), fs::status(dir / "reference").permissions());
+}
+
+}  // namespace
+}  // namespace tintor

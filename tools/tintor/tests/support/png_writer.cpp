@@ -1,0 +1,31 @@
+#include "png_writer.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <stdexcept>
+
+namespace tintor::test {
+
+void writePng(const Picture& picture, const std::string& path, std::uint8_t alpha) {
+    const bool withAlpha = alpha != 255;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, withAlpha ? 32 : 24,
+                                                          withAlpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
+    if (surface == nullptr) throw std::runtime_error(SDL_GetError());
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+    for (int y = 0; y < picture.height; ++y) {
+        std::uint8_t* p = pixels + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgb& c = picture.at(x, y);
+            *p++ = c.r;
+            *p++ = c.g;
+            *p++ = c.b;
+            if (withAlpha) *p++ = alpha;
+        }
+    }
+    const int result = IMG_SavePNG(surface, path.c_str());
+    SDL_FreeSurface(surface);
+    if (result != 0) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace tintor::test
