@@ -196,7 +196,7 @@ TEST_CASE("byte fills leave the neighbouring bytes intact, in work RAM and in vi
 
     for (int r = 0; r < 2; ++r) {
         for (const Case &c : cases) {
-            INFO(regionNames[r] << ", offset " << c.offset << ", " << c.size << " bytes");
+            INFO(doctest::String(regionNames[r]) << ", offset " << c.offset << ", " << c.size << " bytes");
             u8 *base = regions[r];
             const u32 window = c.offset + c.size + 8;
             // Pattern with halfword stores: video RAM ignores byte stores' intent.
