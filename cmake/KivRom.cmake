@@ -4,7 +4,7 @@
 # Builds <name>.elf from the sources linked with kiv, the background layer and the
 # console runtime, and turns it into <name>.gba with a valid cartridge header.
 
-set(KIV_ROM_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+set(KIV_ROM_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}" CACHE INTERNAL "kiv ROM helper files")
 
 function(_kiv_bytes_of out text width)
   string(LENGTH "${text}" len)
