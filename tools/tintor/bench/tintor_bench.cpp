@@ -1,5 +1,7 @@
 // How long one conversion of a 1 x 4096 bitmap takes: inside the process
-// (read, decode, convert, write the palette) and as a whole program run.
+// (read, decode, convert, write the palette) and as a whole program run,
+// next to a run that only starts, prints the usage and ends, which is the
+// floor that loading the program and its shared libraries sets.
 // Prints the figures; judges nothing.
 #include <algorithm>
 #include <chrono>
@@ -49,17 +51,25 @@ int main() {
     }
     std::fclose(quiet);
 
+    // Alternate the two kinds of run so that load on the machine hits both alike.
     std::vector<double> wholeProgram;
+    std::vector<double> startOnly;
     for (int i = 0; i < 50; ++i) {
-        const auto start = Clock::now();
-        const ProcessResult result = runProgram(TINTOR_PROGRAM, args, {dir.path(), {}});
+        auto start = Clock::now();
+        const ProcessResult converted = runProgram(TINTOR_PROGRAM, args, {dir.path(), {}});
         wholeProgram.push_back(milliseconds(Clock::now() - start));
-        if (result.exitCode != 0) return 1;
+        start = Clock::now();
+        const ProcessResult usage = runProgram(TINTOR_PROGRAM, {}, {dir.path(), {}});
+        startOnly.push_back(milliseconds(Clock::now() - start));
+        if (converted.exitCode != 0 || usage.exitCode != 1) return 1;
     }
 
-    const Stats a = summarise(inProcess);
-    const Stats b = summarise(wholeProgram);
-    std::printf("1 x 4096 bitmap to .pal, in process:   min %.3f ms, median %.3f ms (%zu runs)\n", a.min, a.median, inProcess.size());
-    std::printf("1 x 4096 bitmap to .pal, whole program: min %.3f ms, median %.3f ms (%zu runs)\n", b.min, b.median, wholeProgram.size());
+    const auto report = [](const char* what, const std::vector<double>& samples) {
+        const Stats s = summarise(samples);
+        std::printf("%-44s min %7.3f ms   median %7.3f ms   (%zu runs)\n", what, s.min, s.median, samples.size());
+    };
+    report("1 x 4096 bitmap to .pal, in process", inProcess);
+    report("1 x 4096 bitmap to .pal, whole program run", wholeProgram);
+    report("program start and usage only", startOnly);
     return 0;
 }
