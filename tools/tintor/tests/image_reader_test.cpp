@@ -237,6 +237,17 @@ TEST(PngPicture, TransparentPixelsKeepTheirStoredColour) {
     EXPECT_EQ(read(test::readFile((dir / "clear.png").string())), leftColumn(picture));
 }
 
+TEST(PngPicture, PaletteImageWithATransparentEntryGivesItsStoredColours) {
+    // The loader turns the transparent entry into a colour key; the colour
+    // itself must still come out, not the background a blit would leave.
+    test::ScratchDirectory dir;
+    const Picture picture = indexedPicture(5, 30, 24);
+    test::writeIndexedPngWithTransparentEntry(picture, (dir / "palette.png").string());
+    const auto bytes = test::readFile((dir / "palette.png").string());
+    ASSERT_EQ(bytes[25], 3) << "not a palette PNG";
+    EXPECT_EQ(read(bytes), leftColumn(picture));
+}
+
 // ---------------------------------------------------------------------------
 // What is not a readable picture.
 

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace tintor::test {
 
@@ -23,6 +25,30 @@ void writePng(const Picture& picture, const std::string& path, std::uint8_t alph
             if (withAlpha) *p++ = alpha;
         }
     }
+    const int result = IMG_SavePNG(surface, path.c_str());
+    SDL_FreeSurface(surface);
+    if (result != 0) throw std::runtime_error("cannot write " + path);
+}
+
+void writeIndexedPngWithTransparentEntry(const Picture& picture, const std::string& path) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 8, SDL_PIXELFORMAT_INDEX8);
+    if (surface == nullptr) throw std::runtime_error(SDL_GetError());
+    std::vector<Rgb> colours;
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgb& c = picture.at(x, y);
+            auto it = std::find(colours.begin(), colours.end(), c);
+            if (it == colours.end()) {
+                if (colours.size() == 256) throw std::invalid_argument("too many colours for a palette PNG");
+                colours.push_back(c);
+                it = colours.end() - 1;
+            }
+            pixels[static_cast<std::ptrdiff_t>(y) * surface->pitch + x] = static_cast<std::uint8_t>(it - colours.begin());
+        }
+    std::vector<SDL_Color> palette;
+    for (const Rgb& c : colours) palette.push_back({c.r, c.g, c.b, static_cast<Uint8>(palette.empty() ? 0 : 255)});
+    SDL_SetPaletteColors(surface->format->palette, palette.data(), 0, static_cast<int>(palette.size()));
     const int result = IMG_SavePNG(surface, path.c_str());
     SDL_FreeSurface(surface);
     if (result != 0) throw std::runtime_error("cannot write " + path);
