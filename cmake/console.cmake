@@ -21,7 +21,9 @@ target_compile_options(kivsys PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:${KIV_WARNINGS
 
 add_library(kiv STATIC
   src/kivAssert.cpp
-  src/kivDma.cpp)
+  src/kivDma.cpp
+  src/kivInt.cpp
+  src/kivPad.cpp)
 target_include_directories(kiv PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
 target_compile_options(kiv PRIVATE ${KIV_WARNINGS} -finstrument-functions -mpoke-function-name)
 

@@ -99,9 +99,112 @@ void kiv_DmaZeroMemory(void *pDest, u32 SizeInBytes);
 
 /* (kivInt) */
 
+extern const char KIVINT_C[];
+
+/* Interrupt types: the bit numbers of the interrupt enable and request registers. */
+#define INT_TYPE_VBL 0
+#define INT_TYPE_HBL 1
+#define INT_TYPE_VCNT 2
+#define INT_TYPE_TIM0 3
+#define INT_TYPE_TIM1 4
+#define INT_TYPE_TIM2 5
+#define INT_TYPE_TIM3 6
+#define INT_TYPE_SIO 7
+#define INT_TYPE_DMA0 8
+#define INT_TYPE_DMA1 9
+#define INT_TYPE_DMA2 10
+#define INT_TYPE_DMA3 11
+#define INT_TYPE_KEY 12
+#define INT_TYPE_CART 13
+
+/* Installs Handler for the type in IntrTable and switches the source on: its display
+ * status bit (vertical blank, horizontal blank, vertical counter), the master enable
+ * and its interrupt enable bit. Timers, serial, DMA and keypad also need their own
+ * interrupt bit set by the caller. */
+void kiv_IntrStartHandler(u32 InterruptType, void (*Handler)(void));
+/* Switches the source off (enable bit, display status bit) and installs its empty
+ * handler, which reports a failed check if the interrupt is dispatched anyway.
+ * The master enable stays as it is. */
+void kiv_IntrStopHandler(u32 InterruptType);
+/* Master enable off, then every type stopped. */
+void kiv_IntrStopAll(void);
+/* Replaces the table entry only; no register changes. */
+void kiv_IntrUpdateHandler(u32 InterruptType, void (*Handler)(void));
+/* Clears the type's request flag (only its own) and sets its bit in the BIOS
+ * interrupt flag word, which the BIOS wait calls wait for. */
+void kiv_IntrAcknowledge(u32 InterruptType);
+/* The lowest type whose table entry is Handler; 0xFFFF when there is none. */
+u16 kiv_IntrGetType(void (*Handler)(void));
+/* The type's bit of the interrupt enable register: 1 << InterruptType when set, else 0. */
+u16 kiv_IntrIsEnabled(u32 InterruptType);
+
+/* The empty handlers that stopped types get. */
+void __kiv_IntrEmptyVBL(void);
+void __kiv_IntrEmptyHBL(void);
+void __kiv_IntrEmptyVCNT(void);
+void __kiv_IntrEmptyTIM0(void);
+void __kiv_IntrEmptyTIM1(void);
+void __kiv_IntrEmptyTIM2(void);
+void __kiv_IntrEmptyTIM3(void);
+void __kiv_IntrEmptySIO(void);
+void __kiv_IntrEmptyDMA0(void);
+void __kiv_IntrEmptyDMA1(void);
+void __kiv_IntrEmptyDMA2(void);
+void __kiv_IntrEmptyDMA3(void);
+void __kiv_IntrEmptyKEY(void);
+void __kiv_IntrEmptyCART(void);
+
 /* -------------------------------------------------------------- pad */
 
 /* (kivPad) */
+
+extern const char KIVPAD_C[];
+
+#define KEY_A 0x0001
+#define KEY_B 0x0002
+#define KEY_SELECT 0x0004
+#define KEY_START 0x0008
+#define KEY_RIGHT 0x0010
+#define KEY_LEFT 0x0020
+#define KEY_UP 0x0040
+#define KEY_DOWN 0x0080
+#define KEY_R 0x0100
+#define KEY_L 0x0200
+#define KIV_PAD_KEY_COUNT 10
+
+/* The pad state, updated by kiv_PadCapture; per-key arrays are indexed by the key's
+ * bit number (A 0 ... L 9). All counts are counts of captures. */
+typedef struct PadState {
+    u16 Pressed;                             /* mode 1: keys newly held; mode 0: keys newly released;
+                                                both: keys with an auto-repeat pulse now */
+    u8 RepeatDelay[KIV_PAD_KEY_COUNT];       /* captures after the press before auto-repeat; 0 = off */
+    u8 RepeatDelayCount[KIV_PAD_KEY_COUNT];  /* captures since the press (1 at the press), up to 255 */
+    u8 RepeatRate[KIV_PAD_KEY_COUNT];        /* captures between pulses, minus one; 0 = off */
+    u8 RepeatRateCount[KIV_PAD_KEY_COUNT];   /* captures since the last pulse once the delay passed */
+    u16 Held;                                /* complement of the key input register: keys held now
+                                                (bits 10-15 set: the register's unused bits read 0) */
+    u32 Ticks[KIV_PAD_KEY_COUNT];            /* captures in a row the key has been held; 0 when up */
+    u8 Mode;                                 /* 1: Pressed reports presses; 0: releases */
+} PadState;
+
+extern PadState __kiv_Pad;
+extern u8 kivPadDebugInited;
+
+/* Starts (or restarts) the module: state zeroed, no auto-repeat, mode 1. */
+void kiv_PadInit(void);
+/* Zeroes the state (mode 1) and ends the module. */
+void kiv_PadQuit(void);
+/* Samples the keys once and updates the state. */
+void kiv_PadCapture(void);
+const PadState *kiv_PadQuery(void);
+/* Mode 1: Pressed reports presses; 0: releases. */
+void kiv_PadSetMode(u32 Mode);
+/* For each key in Buttons (bits 10-15 ignored): the delay, with its count set to 0. */
+void kiv_PadSetRepeatDelay(u16 Buttons, u8 Delay);
+/* For each key in Buttons (bits 10-15 ignored): the rate, with its count set to 0. */
+void kiv_PadSetRepeatRate(u16 Buttons, u8 Rate);
+/* Ticks of one key; Button must be exactly one key's mask. */
+u32 kiv_PadGetTicks(u32 Button);
 
 /* ------------------------------------------------ runtime (libkivsys) */
 

@@ -1,0 +1,149 @@
+// Pad input: samples the ten keys at each capture and keeps edges, auto-repeat
+// pulses and hold counters.
+#include <stddef.h>
+
+#include "kivInternal.h"
+
+#define KIV_SOURCE "src/kivPad"
+
+using kiv::hw::Reg;
+
+// Applications read the record directly: its layout is fixed.
+static_assert(offsetof(PadState, Pressed) == 0);
+static_assert(offsetof(PadState, RepeatDelay) == 2);
+static_assert(offsetof(PadState, RepeatDelayCount) == 12);
+static_assert(offsetof(PadState, RepeatRate) == 22);
+static_assert(offsetof(PadState, RepeatRateCount) == 32);
+static_assert(offsetof(PadState, Held) == 42);
+static_assert(offsetof(PadState, Ticks) == 44);
+static_assert(offsetof(PadState, Mode) == 84);
+static_assert(sizeof(PadState) == 88);
+
+namespace {
+
+constexpr u32 kRegKeyInput = 0x04000130;
+constexpr u32 kKeyBits = (1u << KIV_PAD_KEY_COUNT) - 1;
+constexpr u32 kCountMax = 255;
+
+#define KIV_PAD_NOT_INITED "KIV Pad System not initialized yet. Call kiv_PadInit before using any pad functions."
+
+}  // namespace
+
+extern "C" {
+
+const char KIVPAD_C[] = "KIV Library 2.5 Pad Module";
+
+PadState __kiv_Pad;
+u8 kivPadDebugInited = FALSE;
+
+void kiv_PadSetMode(u32 Mode) {
+    KIV_CHECK(kivPadDebugInited == TRUE, KIV_PAD_NOT_INITED);
+    KIV_CHECK(Mode <= 1, "Invalid value for mode. Must be 0 or 1");
+    __kiv_Pad.Mode = static_cast<u8>(Mode);
+}
+
+}  // extern "C"
+
+namespace {
+
+// Zeroes the state and sets mode 1 through kiv_PadSetMode, whose check reports a
+// module that is not started.
+KIV_INLINE void ResetState() {
+    kiv_DmaSet16(&__kiv_Pad, 0, sizeof __kiv_Pad / 2);
+    kiv_PadSetMode(1);
+}
+
+}  // namespace
+
+extern "C" {
+
+void kiv_PadInit(void) {
+    kivPadDebugInited = TRUE;
+    KeepString(KIVPAD_C);
+    ResetState();
+}
+
+// Its only check is the one in the reset, after the state has been zeroed.
+void kiv_PadQuit(void) {
+    ResetState();
+    kivPadDebugInited = FALSE;
+}
+
+void kiv_PadCapture(void) {
+    KIV_CHECK(kivPadDebugInited == TRUE, KIV_PAD_NOT_INITED);
+    PadState &pad = __kiv_Pad;
+    const u32 previous = pad.Held;
+    const u32 held = static_cast<u16>(~Reg<u16>(kRegKeyInput));
+    pad.Held = static_cast<u16>(held);
+    // Only the ten keys: Held's upper bits (the register's unused ones) are 0 before
+    // the first capture, and must not show up as six phantom presses at it.
+    u32 pressed = (pad.Mode == 1 ? held & ~previous : previous & ~held) & kKeyBits;
+
+    // A key that is up now and was up at the previous capture already has its
+    // counters at 0 (they were cleared then, or by the reset, and only count while
+    // the key is held): only keys held now or just released need work.
+    u32 keys = (held | previous) & kKeyBits;
+    for (u32 i = 0, bit = 1; keys != 0; ++i, bit <<= 1, keys >>= 1) {
+        if (!(keys & 1)) continue;
+        if (!(held & bit)) {
+            pad.Ticks[i] = 0;
+            pad.RepeatRateCount[i] = 0;
+            pad.RepeatDelayCount[i] = 0;
+            continue;
+        }
+        ++pad.Ticks[i];
+        const u32 delay = pad.RepeatDelay[i];
+        const u32 rate = pad.RepeatRate[i];
+        if (delay == 0 || rate == 0) continue;
+        if (!(previous & bit)) {
+            pad.RepeatDelayCount[i] = 1;
+            continue;
+        }
+        u32 delayCount = pad.RepeatDelayCount[i];
+        if (delayCount < kCountMax) pad.RepeatDelayCount[i] = static_cast<u8>(++delayCount);
+        if (delayCount <= delay) continue;
+        u32 rateCount = pad.RepeatRateCount[i];
+        if (rateCount < kCountMax) ++rateCount;
+        if (rateCount <= rate) {
+            pad.RepeatRateCount[i] = static_cast<u8>(rateCount);
+            continue;
+        }
+        pressed |= bit;
+        pad.RepeatRateCount[i] = 0;
+    }
+    pad.Pressed = static_cast<u16>(pressed);
+}
+
+const PadState *kiv_PadQuery(void) {
+    KIV_CHECK(kivPadDebugInited == TRUE, KIV_PAD_NOT_INITED);
+    return &__kiv_Pad;
+}
+
+void kiv_PadSetRepeatDelay(u16 Buttons, u8 Delay) {
+    KIV_CHECK(kivPadDebugInited == TRUE, KIV_PAD_NOT_INITED);
+    for (u32 i = 0; i < KIV_PAD_KEY_COUNT; ++i) {
+        if (Buttons & (1u << i)) {
+            __kiv_Pad.RepeatDelay[i] = Delay;
+            __kiv_Pad.RepeatDelayCount[i] = 0;
+        }
+    }
+}
+
+void kiv_PadSetRepeatRate(u16 Buttons, u8 Rate) {
+    KIV_CHECK(kivPadDebugInited == TRUE, KIV_PAD_NOT_INITED);
+    for (u32 i = 0; i < KIV_PAD_KEY_COUNT; ++i) {
+        if (Buttons & (1u << i)) {
+            __kiv_Pad.RepeatRate[i] = Rate;
+            __kiv_Pad.RepeatRateCount[i] = 0;
+        }
+    }
+}
+
+u32 kiv_PadGetTicks(u32 Button) {
+    KIV_CHECK(kivPadDebugInited == TRUE, KIV_PAD_NOT_INITED);
+    for (u32 i = 0; i < KIV_PAD_KEY_COUNT; ++i)
+        if (Button == (1u << i)) return __kiv_Pad.Ticks[i];
+    KIV_FAIL("Wrong button specified. You cannot get ticks from more than one button at a time.\nButton combinations are invalid!");
+}
+
+}  // extern "C"
