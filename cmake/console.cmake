@@ -23,7 +23,8 @@ add_library(kiv STATIC
   src/kivAssert.cpp
   src/kivDma.cpp
   src/kivInt.cpp
-  src/kivPad.cpp)
+  src/kivPad.cpp
+  src/kivSwi.cpp)
 target_include_directories(kiv PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
 target_compile_options(kiv PRIVATE ${KIV_WARNINGS} -finstrument-functions -mpoke-function-name)
 

@@ -95,6 +95,57 @@ void kiv_DmaZeroMemory(void *pDest, u32 SizeInBytes);
 
 /* (kivSwi) */
 
+extern const char KIVSWI_C[];
+
+/* Restarts the program through the BIOS; does not return. */
+void kiv_SwiSoftReset(void) __attribute__((noreturn));
+/* Stops the processor until the next enabled interrupt; with none enabled it never
+ * returns. */
+void kiv_SwiHalt(void);
+/* Returns after the next vertical-blank interrupt. The interrupt must be running and
+ * its handler must set the vertical-blank bit of the BIOS flag word at 0x03007FF8
+ * (the runtime's interrupt dispatch does). */
+void kiv_SwiVBlankIntrWait(void);
+/* Remainder of Number / Denom, with the sign of Number (-7 mod 3 is -1). Denom must
+ * not be 0: it is not tested, and the BIOS's answer to it is undefined. */
+s32 kiv_SwiMod(s32 Number, s32 Denom);
+/* Quotient of Number / Denom rounded toward zero; 0x7FFFFFFF when Denom is 0. */
+s32 kiv_SwiDivSafe(s32 Number, s32 Denom);
+/* Copies LengthInWords words (a multiple of 8) from pSrc to pDst with the BIOS's
+ * fast copy; both word-aligned. */
+void kiv_SwiCpuFastCopy(void *pDst, const void *pSrc, u32 LengthInWords);
+
+/* Decompression. The data starts with its own header word: the format in bits 4-7
+ * (1 LZ77, 3 run-length) and the decoded size in bytes in bits 8-31. The source
+ * must be word-aligned. The work-RAM variants write bytes; the video-RAM variants
+ * write halfwords (the destination must be halfword-aligned), so LZ77 data for
+ * video RAM must not refer back by a distance of 1, and its decoded size should be
+ * even. Leave room for the decoded size rounded up to a multiple of 4: the BIOS may
+ * pad run-length output to whole words. Public functions take the destination
+ * first; the table entries and the BIOS take the source first. */
+void kiv_SwiLZ77UnCompWram(void *pDst, const void *pSrc);
+void kiv_SwiLZ77UnCompVram(void *pDst, const void *pSrc);
+void kiv_SwiRLUnCompWram(void *pDst, const void *pSrc);
+void kiv_SwiRLUnCompVram(void *pDst, const void *pSrc);
+
+/* A decompression call: source, then destination. */
+typedef void (*PDecompressFunc)(const void *pSrc, void *pDst);
+
+/* Compression types, the indexes of __kivSwiDecompressJumpTable. The caller names
+ * the type; the data's header is not compared with it. */
+#define KIV_COMPRESSION_NONE 0      /* plain data: nothing is moved */
+#define KIV_COMPRESSION_LZ77_VRAM 1
+#define KIV_COMPRESSION_LZ77_WRAM 2
+#define KIV_COMPRESSION_RL_VRAM 3
+#define KIV_COMPRESSION_RL_WRAM 4
+#define KIV_COMPRESSION_TYPE_COUNT 5
+
+extern const PDecompressFunc __kivSwiDecompressJumpTable[KIV_COMPRESSION_TYPE_COUNT];
+
+/* Decompresses pSrc into pDst with the table's entry CompressionType (0 to 4).
+ * The addresses are not checked here. */
+void kiv_SwiUnComp(void *pDst, const void *pSrc, u32 CompressionType);
+
 /* ------------------------------------------------------- interrupts */
 
 /* (kivInt) */
