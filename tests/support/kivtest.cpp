@@ -50,7 +50,7 @@ void ResumeAfterReport(u32 savedLevel) { Disarm(savedLevel); }
 void ExpectChecks(const char *file, const CheckCase *cases, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const CheckCase &c = cases[i];
-        INFO("case: " << c.name);
+        INFO("case: " << doctest::String(c.name));
         const bool fired = Provoke(c.call);
         REQUIRE(fired);
         if (!fired) continue;
