@@ -69,7 +69,9 @@ void kiv_PadQuit(void) {
     kivPadDebugInited = FALSE;
 }
 
-void kiv_PadCapture(void) {
+// Called every frame: ARM code in internal work RAM, where it runs at about twice
+// the speed of Thumb code in ROM.
+__attribute__((target("arm"), section(".iwram.kiv_PadCapture"), noinline)) void kiv_PadCapture(void) {
     KIV_CHECK(kivPadDebugInited == TRUE, KIV_PAD_NOT_INITED);
     PadState &pad = __kiv_Pad;
     const u32 previous = pad.Held;

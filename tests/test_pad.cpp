@@ -75,6 +75,10 @@ TEST_CASE("every check of the pad functions") {
         {"quit reports through the reset's mode", [] { kiv_PadQuit(); }, "kivPadDebugInited == TRUE", "kiv_PadSetMode", kNotStarted},
     };
     kivt::ExpectChecks("src/kivPad", stopped);
+    // The capture runs from internal work RAM; the trace still finds its name.
+    REQUIRE(kivt::Provoke([] { kiv_PadCapture(); }));
+    REQUIRE(kivt::gReport.callStackEntries == 1);
+    CHECK(doctest::String(kivt::gReport.callStack[0]) == "kiv_PadCapture");
 
     kiv_PadInit();
     static const kivt::CheckCase started[] = {
