@@ -247,6 +247,7 @@ void kiv_PadInit(void);
 void kiv_PadQuit(void);
 /* Samples the keys once and updates the state. */
 void kiv_PadCapture(void);
+/* The state, for reading: __kiv_Pad. */
 const PadState *kiv_PadQuery(void);
 /* Mode 1: Pressed reports presses; 0: releases. */
 void kiv_PadSetMode(u32 Mode);
