@@ -228,7 +228,9 @@ TEST_CASE("every check of the BIOS wrappers, in order") {
         {"dispatch: the type is compared unsigned", [] { kiv_SwiUnComp(gExternal, kRl, static_cast<u32>(-1)); }, "CompressionType < (sizeof(__kivSwiDecompressJumpTable)/sizeof(PDecompressFunc))", "kiv_SwiUnComp", "Specified CompressionType not supported yet"},
         {"dispatch: the type is the only check", [] { kiv_SwiUnComp(nullptr, nullptr, 5); }, "CompressionType < (sizeof(__kivSwiDecompressJumpTable)/sizeof(PDecompressFunc))", "kiv_SwiUnComp", "Specified CompressionType not supported yet"},
     };
-    kivt::ExpectChecks("src/kivSwi", cases);
+    // The fast copy is a bare BIOS wrapper: it does not call the profiling hooks.
+    static const char *const untraced[] = {"kiv_SwiCpuFastCopy", nullptr};
+    kivt::ExpectChecks("src/kivSwi", cases, untraced);
 }
 
 TEST_CASE("calls that pass every check") {

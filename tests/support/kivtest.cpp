@@ -47,7 +47,15 @@ void Disarm(u32 savedLevel) {
 
 void ResumeAfterReport(u32 savedLevel) { Disarm(savedLevel); }
 
-void ExpectChecks(const char *file, const CheckCase *cases, size_t count) {
+namespace {
+bool Listed(const char *name, const char *const *names) {
+    for (; names != nullptr && *names != nullptr; ++names)
+        if (strcmp(*names, name) == 0) return true;
+    return false;
+}
+}  // namespace
+
+void ExpectChecks(const char *file, const CheckCase *cases, size_t count, const char *const *untraced) {
     for (size_t i = 0; i < count; ++i) {
         const CheckCase &c = cases[i];
         INFO("case: " << doctest::String(c.name));
@@ -60,6 +68,11 @@ void ExpectChecks(const char *file, const CheckCase *cases, size_t count) {
         CHECK(doctest::String(gReport.description) == doctest::String(c.description));
         CHECK(gReport.descriptionIsBuffer);
         CHECK(gReport.line > 0);
+        if (!Listed(c.function, untraced)) {
+            REQUIRE(gReport.callStackEntries >= 1);
+            if (gReport.callStackEntries >= 1)
+                CHECK(doctest::String(gReport.callStack[0]) == doctest::String(c.function));
+        }
     }
 }
 

@@ -59,11 +59,13 @@ struct CheckCase {
 };
 
 // Provokes each case and compares expression, source path, function and
-// description (doctest CHECKs, so every mismatch is listed).
-void ExpectChecks(const char *file, const CheckCase *cases, size_t count);
+// description (doctest CHECKs, so every mismatch is listed). A library function
+// calls the profiling hooks, so it must also be the innermost name of the
+// report's call stack; `untraced` lists the functions that are exempt.
+void ExpectChecks(const char *file, const CheckCase *cases, size_t count, const char *const *untraced = nullptr);
 template <size_t N>
-void ExpectChecks(const char *file, const CheckCase (&cases)[N]) {
-    ExpectChecks(file, cases, N);
+void ExpectChecks(const char *file, const CheckCase (&cases)[N], const char *const *untraced = nullptr) {
+    ExpectChecks(file, cases, N, untraced);
 }
 
 // ------------------------------------------------------------- guard words
