@@ -1,5 +1,6 @@
-// kiv showcase: a mode-3 screen drawn with DMA fills and copies; the arrow keys
-// move the block, A repaints it.
+// kiv showcase: a mode-3 screen drawn with DMA fills and copies, paced by the
+// vertical-blank interrupt; the arrow keys move the block (with auto-repeat on A
+// to step its colour).
 #include <stdio.h>
 
 #include "kiv.h"
@@ -11,17 +12,11 @@ constexpr int kHeight = 160;
 u16 *const kScreen = reinterpret_cast<u16 *>(MEM_VRAM);
 
 volatile u16 &RegDisplayControl = *reinterpret_cast<volatile u16 *>(0x04000000);
-volatile u16 &RegVCount = *reinterpret_cast<volatile u16 *>(0x04000006);
-volatile u16 &RegKeys = *reinterpret_cast<volatile u16 *>(0x04000130);
 
 constexpr u16 Rgb(int r, int g, int b) { return static_cast<u16>(r | (g << 5) | (b << 10)); }
 
-void WaitVBlank() {
-    while (RegVCount >= kHeight) {
-    }
-    while (RegVCount < kHeight) {
-    }
-}
+// Lets kiv_SwiVBlankIntrWait return once per frame.
+void OnVBlank() { kiv_IntrAcknowledge(INT_TYPE_VBL); }
 
 void FillRect(int x, int y, int w, int h, u16 colour) {
     for (int row = y; row < y + h; ++row) kiv_DmaSet16(kScreen + row * kWidth + x, colour, w);
@@ -59,19 +54,26 @@ int main() {
     static u16 scene[kWidth * kHeight];
     kiv_DmaCopy32(scene, kScreen, kWidth * kHeight / 2);
 
+    kiv_IntrStartHandler(INT_TYPE_VBL, OnVBlank);
+    kiv_PadInit();
+    kiv_PadSetRepeatDelay(KEY_A, 20);  // held A steps the colour every 4th frame after 20
+    kiv_PadSetRepeatRate(KEY_A, 3);
+    const PadState *pad = kiv_PadQuery();
+
     int x = 24, y = 96;
     const int size = 32;
     u16 colour = Rgb(31, 16, 0);
-    printf("kiv showcase: arrows move the block, A changes its colour\n");
+    printf("kiv showcase: arrows move the block, A (held: repeated) steps its colour\n");
 
-    for (u32 frame = 0;; ++frame) {
-        WaitVBlank();
-        const u16 held = static_cast<u16>(~RegKeys & 0x3FF);
-        int nx = x + ((held & 0x10) ? 2 : 0) - ((held & 0x20) ? 2 : 0);
-        int ny = y + ((held & 0x80) ? 2 : 0) - ((held & 0x40) ? 2 : 0);
+    for (;;) {
+        kiv_SwiVBlankIntrWait();
+        kiv_PadCapture();
+        const u16 held = pad->Held;
+        int nx = x + ((held & KEY_RIGHT) ? 2 : 0) - ((held & KEY_LEFT) ? 2 : 0);
+        int ny = y + ((held & KEY_DOWN) ? 2 : 0) - ((held & KEY_UP) ? 2 : 0);
         nx = nx < 0 ? 0 : (nx > kWidth - size ? kWidth - size : nx);
         ny = ny < 0 ? 0 : (ny > kHeight - size ? kHeight - size : ny);
-        if (held & 0x1) colour = static_cast<u16>((colour + Rgb(3, 5, 7)) & 0x7FFF);
+        if (pad->Pressed & KEY_A) colour = static_cast<u16>((colour + Rgb(3, 5, 7)) & 0x7FFF);
         // Restore the block's old rows from the scene copy, then draw it anew.
         for (int row = y; row < y + size; ++row) kiv_DmaCopy16(kScreen + row * kWidth + x, scene + row * kWidth + x, size);
         x = nx;
