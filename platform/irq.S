@@ -28,21 +28,28 @@ __kiv_IrqDispatch:
     msr     cpsr_c, r0
     mov     r2, sp
     bic     sp, sp, #7                  /* handlers get an 8-byte aligned stack */
-    stmfd   sp!, {r2, r4, r5, lr}
+    stmfd   sp!, {r2, r4, r5, r6, r7, lr}
 
+    /* Lowest pending type first, found by a table of the lowest set bit of a byte,
+     * so that every type has the same latency (no scan past the lower types). */
     mov     r4, r1
     ldr     r5, =IntrTable
-1:  movs    r4, r4, lsr #1
-    bcc     2f
-    ldr     r12, [r5]
+    ldr     r7, =__kiv_IrqLowestBit
+    mov     r6, #1
+1:  ands    r0, r4, #0xFF
+    ldrneb  r0, [r7, r0]
+    moveq   r0, r4, lsr #8
+    ldreqb  r0, [r7, r0]
+    addeq   r0, r0, #8
+    bic     r4, r4, r6, lsl r0
+    ldr     r12, [r5, r0, lsl #2]
     cmp     r12, #0
     movne   lr, pc
     bxne    r12
-2:  add     r5, r5, #4
     cmp     r4, #0
     bne     1b
 
-    ldmfd   sp!, {r2, r4, r5, lr}
+    ldmfd   sp!, {r2, r4, r5, r6, r7, lr}
     mov     sp, r2
     mrs     r0, cpsr
     bic     r0, r0, #0x1F

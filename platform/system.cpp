@@ -57,6 +57,22 @@ extern volatile u32 __kiv_TraceDepth;
 extern const u32 __kiv_TraceEntries[];
 
 char __kiv_DebugBuffer[KIV_DEBUG_BUFFER_SIZE];
+
+// Index of the lowest set bit of each byte value, for the interrupt dispatch.
+struct LowestBitTable {
+    u8 index[256];
+};
+constexpr LowestBitTable MakeLowestBitTable() {
+    LowestBitTable table{};
+    for (unsigned value = 1; value < 256; ++value) {
+        unsigned bit = 0;
+        while (!(value & (1u << bit))) ++bit;
+        table.index[value] = static_cast<u8>(bit);
+    }
+    return table;
+}
+extern const LowestBitTable __kiv_IrqLowestBit;
+__attribute__((section(".iwram_data.irq_lowest_bit"))) const LowestBitTable __kiv_IrqLowestBit = MakeLowestBitTable();
 // One program image, no shared objects: static destructors register against this.
 void *__dso_handle = &__dso_handle;
 const char *volatile __kiv_KeptString;
