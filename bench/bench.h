@@ -23,6 +23,14 @@ u32 Measure(F &&body) {
     return cycles - overhead;
 }
 
+// The same after one untimed run of `body`, so that the figure does not depend on
+// what ran before (the state of the cartridge prefetch buffer, for one).
+template <typename F>
+u32 MeasureWarm(F &&body) {
+    body();
+    return Measure(body);
+}
+
 // One table row: name, cycles, units and cycles per unit.
 void Row(const char *name, u32 cycles, u32 units);
 // Two sizes of the same path: both rows, then the per-unit slope and the fixed

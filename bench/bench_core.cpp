@@ -43,8 +43,8 @@ KIV_BENCH("DMA: external RAM to video RAM, 256 and 512 units") {
         const u32 words[2] = {256, 512};
         for (int k = 0; k < 2; ++k) {
             const u32 n = words[k];
-            c[k] = pass == 0 ? kivb::Measure([&] { kiv_DmaCopy32(kVram, gEwram, n); kivb::SyncDma(); })
-                             : kivb::Measure([&] { RawDma(kVram, gEwram, n, 0x8400); });
+            c[k] = pass == 0 ? kivb::MeasureWarm([&] { kiv_DmaCopy32(kVram, gEwram, n); kivb::SyncDma(); })
+                             : kivb::MeasureWarm([&] { RawDma(kVram, gEwram, n, 0x8400); });
         }
         kivb::Slope(pass == 0 ? "kiv_DmaCopy32" : "raw DMA copy, 32-bit", c[0], 256, c[1], 512);
     }
@@ -53,8 +53,8 @@ KIV_BENCH("DMA: external RAM to video RAM, 256 and 512 units") {
         const u32 halfwords[2] = {256, 512};
         for (int k = 0; k < 2; ++k) {
             const u32 n = halfwords[k];
-            c[k] = pass == 0 ? kivb::Measure([&] { kiv_DmaCopy16(kVram, gEwram, n); kivb::SyncDma(); })
-                             : kivb::Measure([&] { RawDma(kVram, gEwram, n, 0x8000); });
+            c[k] = pass == 0 ? kivb::MeasureWarm([&] { kiv_DmaCopy16(kVram, gEwram, n); kivb::SyncDma(); })
+                             : kivb::MeasureWarm([&] { RawDma(kVram, gEwram, n, 0x8000); });
         }
         kivb::Slope(pass == 0 ? "kiv_DmaCopy16" : "raw DMA copy, 16-bit", c[0], 256, c[1], 512);
     }
@@ -69,8 +69,8 @@ KIV_BENCH("DMA fills into video RAM, 256 and 512 units") {
         const u32 words[2] = {256, 512};
         for (int k = 0; k < 2; ++k) {
             const u32 n = words[k];
-            c[k] = pass == 0 ? kivb::Measure([&] { kiv_DmaSet32(kVram, 0x12345678, n); kivb::SyncDma(); })
-                             : kivb::Measure([&] { RawDma(kVram, const_cast<u32 *>(&fillWord), n, 0x8500); });
+            c[k] = pass == 0 ? kivb::MeasureWarm([&] { kiv_DmaSet32(kVram, 0x12345678, n); kivb::SyncDma(); })
+                             : kivb::MeasureWarm([&] { RawDma(kVram, const_cast<u32 *>(&fillWord), n, 0x8500); });
         }
         kivb::Slope(pass == 0 ? "kiv_DmaSet32" : "raw DMA fill, 32-bit", c[0], 256, c[1], 512);
     }
@@ -78,12 +78,12 @@ KIV_BENCH("DMA fills into video RAM, 256 and 512 units") {
     const u32 bytes[2] = {512, 1024};
     for (int k = 0; k < 2; ++k) {
         const u32 n = bytes[k];
-        c[k] = kivb::Measure([&] { kiv_DmaSet8(kVram + 1, 0x5A, n); kivb::SyncDma(); });
+        c[k] = kivb::MeasureWarm([&] { kiv_DmaSet8(kVram + 1, 0x5A, n); kivb::SyncDma(); });
     }
     kivb::Slope("kiv_DmaSet8, odd start (bytes)", c[0], 512, c[1], 1024);
     for (int k = 0; k < 2; ++k) {
         const u32 n = bytes[k];
-        c[k] = kivb::Measure([&] { RawDma(kVram, const_cast<u16 *>(&fillHalf), n / 2, 0x8100); });
+        c[k] = kivb::MeasureWarm([&] { RawDma(kVram, const_cast<u16 *>(&fillHalf), n / 2, 0x8100); });
     }
     kivb::Slope("raw DMA fill, 16-bit (bytes)", c[0], 512, c[1], 1024);
 }

@@ -37,6 +37,14 @@ KIV_INLINE void StopAfterFill() {
     Reg<u16>(kDma3Control) = 0;
 }
 
+// Halfword fill: the channel is stopped with count and control cleared together.
+KIV_INLINE void Fill16(void *pDest, u16 value, u32 halfwords) {
+    volatile u16 source = value;
+    Reg<u32>(kDma3Count) = 0;
+    Start(pDest, const_cast<u16 *>(&source), halfwords, kFill16);
+    StopAfterFill();
+}
+
 // Video and palette RAM have no byte writes (a byte store lands in both bytes of
 // its halfword), so a single byte is replaced inside its halfword.
 KIV_INLINE void StoreByte(u32 address, u8 value) {
@@ -92,10 +100,7 @@ void kiv_DmaSet16(void *pDest, u16 Value, u32 SizeIn16BitWords) {
     KIV_CHECK(pDest != NULL, "pDest must not be NULL");
     KIV_CHECK((((u32)pDest) & 1) == 0, "destination address must be multiple 2");
     KIV_CHECK(SizeIn16BitWords != 0, "SizeIn16BitWords must not be 0");
-    volatile u16 value = Value;
-    Reg<u32>(kDma3Count) = 0;  // count and control together
-    Start(pDest, const_cast<u16 *>(&value), SizeIn16BitWords, kFill16);
-    StopAfterFill();
+    Fill16(pDest, Value, SizeIn16BitWords);
 }
 
 void kiv_DmaSet8(void *pDest, u8 Value, u32 SizeInBytes) {
@@ -107,7 +112,9 @@ void kiv_DmaSet8(void *pDest, u8 Value, u32 SizeInBytes) {
         ++address;
         --SizeInBytes;
     }
-    if (SizeInBytes > 1) kiv_DmaSet16(reinterpret_cast<void *>(address), static_cast<u16>(Value * 0x0101u), SizeInBytes / 2);
+    // The even middle goes as halfwords, the value doubled; the arguments are known
+    // good here, so the fill is done in place rather than through kiv_DmaSet16.
+    if (SizeInBytes > 1) Fill16(reinterpret_cast<void *>(address), static_cast<u16>(Value * 0x0101u), SizeInBytes / 2);
     if (SizeInBytes & 1) StoreByte(address + SizeInBytes - 1, Value);
 }
 
