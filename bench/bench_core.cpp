@@ -37,53 +37,29 @@ KIV_BENCH("Profiling hooks") {
     kivb::Row("hooks, enter + exit, per call", traced - plain, kCalls);
 }
 
+// Measures `body(n)` warm at two sizes and prints both rows and the slope.
+template <typename F>
+void TwoSizes(const char *name, u32 small, u32 large, F &&body) {
+    const u32 c1 = kivb::MeasureWarm([&] { body(small); });
+    const u32 c2 = kivb::MeasureWarm([&] { body(large); });
+    kivb::Slope(name, c1, small, c2, large);
+}
+
 KIV_BENCH("DMA: external RAM to video RAM, 256 and 512 units") {
-    for (int pass = 0; pass < 2; ++pass) {
-        u32 c[2];
-        const u32 words[2] = {256, 512};
-        for (int k = 0; k < 2; ++k) {
-            const u32 n = words[k];
-            c[k] = pass == 0 ? kivb::MeasureWarm([&] { kiv_DmaCopy32(kVram, gEwram, n); kivb::SyncDma(); })
-                             : kivb::MeasureWarm([&] { RawDma(kVram, gEwram, n, 0x8400); });
-        }
-        kivb::Slope(pass == 0 ? "kiv_DmaCopy32" : "raw DMA copy, 32-bit", c[0], 256, c[1], 512);
-    }
-    for (int pass = 0; pass < 2; ++pass) {
-        u32 c[2];
-        const u32 halfwords[2] = {256, 512};
-        for (int k = 0; k < 2; ++k) {
-            const u32 n = halfwords[k];
-            c[k] = pass == 0 ? kivb::MeasureWarm([&] { kiv_DmaCopy16(kVram, gEwram, n); kivb::SyncDma(); })
-                             : kivb::MeasureWarm([&] { RawDma(kVram, gEwram, n, 0x8000); });
-        }
-        kivb::Slope(pass == 0 ? "kiv_DmaCopy16" : "raw DMA copy, 16-bit", c[0], 256, c[1], 512);
-    }
+    TwoSizes("kiv_DmaCopy32", 256, 512, [](u32 n) { kiv_DmaCopy32(kVram, gEwram, n); kivb::SyncDma(); });
+    TwoSizes("raw DMA copy, 32-bit", 256, 512, [](u32 n) { RawDma(kVram, gEwram, n, 0x8400); });
+    TwoSizes("kiv_DmaCopy16", 256, 512, [](u32 n) { kiv_DmaCopy16(kVram, gEwram, n); kivb::SyncDma(); });
+    TwoSizes("raw DMA copy, 16-bit", 256, 512, [](u32 n) { RawDma(kVram, gEwram, n, 0x8000); });
 }
 
 KIV_BENCH("DMA fills into video RAM, 256 and 512 units") {
     // The fill value sits on the stack (internal work RAM), as in the library's fills.
     volatile u32 fillWord = 0x12345678;
     volatile u16 fillHalf = 0x5A5A;
-    for (int pass = 0; pass < 2; ++pass) {
-        u32 c[2];
-        const u32 words[2] = {256, 512};
-        for (int k = 0; k < 2; ++k) {
-            const u32 n = words[k];
-            c[k] = pass == 0 ? kivb::MeasureWarm([&] { kiv_DmaSet32(kVram, 0x12345678, n); kivb::SyncDma(); })
-                             : kivb::MeasureWarm([&] { RawDma(kVram, const_cast<u32 *>(&fillWord), n, 0x8500); });
-        }
-        kivb::Slope(pass == 0 ? "kiv_DmaSet32" : "raw DMA fill, 32-bit", c[0], 256, c[1], 512);
-    }
-    u32 c[2];
-    const u32 bytes[2] = {512, 1024};
-    for (int k = 0; k < 2; ++k) {
-        const u32 n = bytes[k];
-        c[k] = kivb::MeasureWarm([&] { kiv_DmaSet8(kVram + 1, 0x5A, n); kivb::SyncDma(); });
-    }
-    kivb::Slope("kiv_DmaSet8, odd start (bytes)", c[0], 512, c[1], 1024);
-    for (int k = 0; k < 2; ++k) {
-        const u32 n = bytes[k];
-        c[k] = kivb::MeasureWarm([&] { RawDma(kVram, const_cast<u16 *>(&fillHalf), n / 2, 0x8100); });
-    }
-    kivb::Slope("raw DMA fill, 16-bit (bytes)", c[0], 512, c[1], 1024);
+    TwoSizes("kiv_DmaSet32", 256, 512, [](u32 n) { kiv_DmaSet32(kVram, 0x12345678, n); kivb::SyncDma(); });
+    TwoSizes("raw DMA fill, 32-bit", 256, 512,
+             [&](u32 n) { RawDma(kVram, const_cast<u32 *>(&fillWord), n, 0x8500); });
+    TwoSizes("kiv_DmaSet8, odd start (bytes)", 512, 1024, [](u32 n) { kiv_DmaSet8(kVram + 1, 0x5A, n); kivb::SyncDma(); });
+    TwoSizes("raw DMA fill, 16-bit (bytes)", 512, 1024,
+             [&](u32 n) { RawDma(kVram, const_cast<u16 *>(&fillHalf), n / 2, 0x8100); });
 }
