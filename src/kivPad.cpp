@@ -122,24 +122,32 @@ const PadState *kiv_PadQuery(void) {
     return &__kiv_Pad;
 }
 
-void kiv_PadSetRepeatDelay(u16 Buttons, u8 Delay) {
-    KIV_CHECK(kivPadDebugInited == TRUE, KIV_PAD_NOT_INITED);
+}  // extern "C"
+
+namespace {
+
+// Sets a per-key setting for each key in buttons and restarts its counter.
+KIV_INLINE void SetForKeys(u8 (&setting)[KIV_PAD_KEY_COUNT], u8 (&count)[KIV_PAD_KEY_COUNT], u16 buttons, u8 value) {
     for (u32 i = 0; i < KIV_PAD_KEY_COUNT; ++i) {
-        if (Buttons & (1u << i)) {
-            __kiv_Pad.RepeatDelay[i] = Delay;
-            __kiv_Pad.RepeatDelayCount[i] = 0;
+        if (buttons & (1u << i)) {
+            setting[i] = value;
+            count[i] = 0;
         }
     }
 }
 
+}  // namespace
+
+extern "C" {
+
+void kiv_PadSetRepeatDelay(u16 Buttons, u8 Delay) {
+    KIV_CHECK(kivPadDebugInited == TRUE, KIV_PAD_NOT_INITED);
+    SetForKeys(__kiv_Pad.RepeatDelay, __kiv_Pad.RepeatDelayCount, Buttons, Delay);
+}
+
 void kiv_PadSetRepeatRate(u16 Buttons, u8 Rate) {
     KIV_CHECK(kivPadDebugInited == TRUE, KIV_PAD_NOT_INITED);
-    for (u32 i = 0; i < KIV_PAD_KEY_COUNT; ++i) {
-        if (Buttons & (1u << i)) {
-            __kiv_Pad.RepeatRate[i] = Rate;
-            __kiv_Pad.RepeatRateCount[i] = 0;
-        }
-    }
+    SetForKeys(__kiv_Pad.RepeatRate, __kiv_Pad.RepeatRateCount, Buttons, Rate);
 }
 
 u32 kiv_PadGetTicks(u32 Button) {
