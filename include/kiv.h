@@ -258,6 +258,67 @@ void kiv_PadSetRepeatRate(u16 Buttons, u8 Rate);
 /* Ticks of one key; Button must be exactly one key's mask. */
 u32 kiv_PadGetTicks(u32 Button);
 
+/* ---------------------------------------------------------- objects */
+
+/* (kivObj, kivObj.text.iwram) */
+
+extern const char KIVOBJ_C[];
+
+/* Bytes of the buffer kiv_ObjInit carves its tables from: 128 records of 16 bytes,
+ * the 128-byte free-handle stack, the 2048-byte allocation map of object video RAM,
+ * and 16 bytes that the backup image uses. */
+#define KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY 4240
+
+/* The first word-aligned address at or above Address + Size. Consecutive calls lay
+ * tables out back to back in a module's buffer. */
+void *GetNextWordAlignedMemoryAddr(void *Address, u32 Size);
+
+#define KIV_OBJ_COUNT 128
+#define KIV_OBJ_NONE 255             /* no object: list ends, empty list */
+#define KIV_OBJ_ERR_NOHANDLE 201     /* kiv_ObjCreateEx, kiv_ObjClone: no free handle */
+#define KIV_OBJ_ERR_NOVRAM 200       /* kiv_ObjCreateEx: no free run of object video RAM */
+#define KIV_OBJ_VRAM_TILES 1024      /* 32-byte tiles of object video RAM */
+
+/* A handle is valid below 128. */
+#define HANDLE_ISVALID(Handle) (((Handle) & 0x80) == 0)
+
+/* Flags word of an object record. */
+#define OBJ_FLAGS_BLOCKCOUNT_MASK 0x000000FFu  /* tiles in the graphics run, 1 to 128 */
+#define OBJ_FLAGS_EXISTS 0x00000100u
+#define OBJ_FLAGS_VISIBLE 0x00000200u
+#define OBJ_FLAGS_GFXPENDING 0x00000400u      /* graphics source still to be copied */
+#define OBJ_FLAGS_CLONE 0x00000800u
+#define OBJ_FLAGS_OAMSLOT_SHIFT 16            /* bits 16-23: OAM entry, 255 when none */
+#define OBJ_FLAGS_OAMSLOT_MASK 0x00FF0000u
+#define OBJ_FLAGS_ROTSCALE 0x01000000u        /* a rotation/scaling group is selected */
+
+/* One object: its three OAM attribute halfwords as the hardware reads them, its
+ * place in the z-order list, its flags and the graphics waiting to be copied. */
+typedef struct ObjInfo {
+    u16 Attr0;         /* Y 0-7, rot/scale 8, double size/disable 9, mode 10-11, mosaic 12,
+                          256 colours 13, shape 14-15 */
+    u16 Attr1;         /* X 0-8, rot/scale group 9-13 or flips 12-13, size 14-15 */
+    u16 Attr2;         /* tile index 0-9, priority 10-11, palette bank 12-15 */
+    u8 Next;           /* toward the back; KIV_OBJ_NONE for the back-most */
+    u8 Prev;           /* toward the front; KIV_OBJ_NONE for the front-most */
+    u32 Flags;         /* OBJ_FLAGS_... */
+    const void *pGfx;  /* graphics to copy into the tile run, or NULL */
+} ObjInfo;
+
+extern ObjInfo *__kiv_ObjInfo;     /* the 128 records; NULL before kiv_ObjInit */
+extern u8 *__kiv_ObjStack;         /* free handles, the top at __kiv_ObjCount - 1 */
+extern u16 *__kiv_ObjAllocMap;     /* one entry per tile: run length << 8 | users at a run's first tile */
+extern u32 __kiv_ObjCount;         /* free handles, 0 to 128 */
+extern u32 __kiv_ObjFirst;         /* front-most handle or 255 */
+extern u32 __kiv_ObjLast;          /* back-most handle or 255 */
+extern u32 __kiv_ObjAllocPrevMatch;  /* where the next search for a run starts: 2048 - 2 * tile */
+
+/* Mosaic sizes, each in byte 0 (horizontal) and byte 1 (vertical): the mosaic
+ * register cannot be read back, so the object and background halves are kept here
+ * and both are written whenever either changes. */
+extern u32 __kiv_ObjMosaicSize;
+extern u32 __kiv_BgMosaicSize;
+
 /* ------------------------------------------------ runtime (libkivsys) */
 
 /* Call-stack trace kept by the profiling hooks of the library's functions.
