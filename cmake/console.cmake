@@ -24,6 +24,7 @@ add_library(kiv STATIC
   src/kivDma.cpp
   src/kivInt.cpp
   src/kivObj.cpp
+  src/kivObj.text.iwram.cpp
   src/kivPad.cpp
   src/kivSwi.cpp)
 target_include_directories(kiv PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")

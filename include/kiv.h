@@ -319,6 +319,153 @@ extern u32 __kiv_ObjAllocPrevMatch;  /* where the next search for a run starts: 
 extern u32 __kiv_ObjMosaicSize;
 extern u32 __kiv_BgMosaicSize;
 
+/* Width and height in pixels by size * 4 + shape, and graphics size in halfwords by
+ * colour mode * 16 + size * 4 + shape (colour mode 1: 256 colours). Shape 3 gives 0. */
+extern const u32 KIV_OBJ_SHAPESIZE_TO_WIDTH[16];
+extern const u32 KIV_OBJ_SHAPESIZE_TO_HEIGHT[16];
+extern const u32 KIV_OBJ_SHAPESIZE_TO_HALFWORD[32];
+
+/* Starts the module on pBuffer (word-aligned, KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY
+ * bytes, below ROM; external work RAM is the place): no object exists, 128 handles
+ * are free, OAM is cleared. */
+void kiv_ObjInit(void *pBuffer);
+/* Deletes every object at once (their graphics stay in video RAM) and clears OAM.
+ * With pBuffer NULL only OAM, the list and the free count are reset, not the tables:
+ * pass the buffer given to kiv_ObjInit. */
+void kiv_ObjReset(void *pBuffer);
+/* Clears OAM, empties the list and forgets the buffer; kiv_ObjInit starts over. */
+void kiv_ObjQuit(void);
+/* Lays the tables out in pBuffer and returns the address just past them
+ * (pBuffer + 4224 for a word-aligned buffer). Flag 0 also makes them the module's
+ * tables; any other value only computes. */
+void *kiv_ObjSetupMemory(void *pBuffer, u32 Flag);
+/* Hides all 128 OAM entries and zeroes the rotation/scaling parameters in OAM. */
+void kiv_ObjClearOAM(void);
+/* The first tile (0 to 1023) of BlockCount (1 to 128) free consecutive tiles of
+ * object video RAM; KIV_OBJ_VRAM_TILES or more when no such run is free anywhere.
+ * Reserves nothing: kiv_ObjCreateEx does. The search starts where the last create
+ * or delete left off. */
+u32 kiv_ObjAllocVram(u32 BlockCount);
+
+/* Creates an object at the back of the z-order list, shown, with the attributes as
+ * given (the tile index of Attr2 is replaced by its own run of object video RAM,
+ * sized by shape, size and colour mode) and pGfx, if not NULL, to be copied into
+ * that run by the next kiv_ObjTransmit. Returns the handle (the first is 127, then
+ * 126, ...; a handle freed last is handed out first), KIV_OBJ_ERR_NOHANDLE (201)
+ * when 128 objects exist, KIV_OBJ_ERR_NOVRAM (200) when no run of that length is
+ * free (also for shape 3, which is no shape). Nothing changes on an error. pGfx
+ * must be halfword-aligned and stay valid until it is uploaded. */
+u8 kiv_ObjCreateEx(const void *pGfx, u16 Attr0, u16 Attr1, u16 Attr2);
+/* A new object at the back of the list sharing Handle's graphics run and copying
+ * all its attributes and flags, at position X (low 9 bits), Y (low 8 bits).
+ * KIV_OBJ_ERR_NOHANDLE when no handle is free. */
+u8 kiv_ObjClone(u8 Handle, u16 X, u16 Y);
+/* Deletes the object; its graphics run is freed with the last object that uses it.
+ * A handle that names no object is ignored. */
+void kiv_ObjDelete(u8 Handle);
+
+/* Copies the objects to OAM, front-most into entry 0 (drawn on top among equal
+ * priorities); records each visible object's OAM entry in its record (255 for
+ * hidden ones); hides every other entry; uploads pending graphics with 16-bit DMA
+ * and clears their flag; writes the 32 rotation/scaling groups when that module is
+ * started. Call it in the vertical blank: it does all its work at once. */
+void kiv_ObjTransmit(void);
+
+/* TRUE when Handle names an existing object; FALSE for 128 and above, no check. */
+u32 kiv_ObjExists(u8 Handle);
+/* Front-most and back-most object, KIV_OBJ_NONE when there is none. */
+u8 kiv_ObjGetFirst(void);
+u8 kiv_ObjGetLast(void);
+/* Neighbours toward the back and the front, KIV_OBJ_NONE at the ends. Unchecked:
+ * Handle must name an existing object. Walk front to back from kiv_ObjGetFirst. */
+u8 kiv_ObjGetNext(u8 Handle);
+u8 kiv_ObjGetPrev(u8 Handle);
+/* Moves Handle directly behind (toward the back) or before (toward the front)
+ * TargetHandle. */
+void kiv_ObjSetBehind(u8 Handle, u8 TargetHandle);
+void kiv_ObjSetBefore(u8 Handle, u8 TargetHandle);
+void kiv_ObjSendToBack(u8 Handle);
+void kiv_ObjBringToFront(u8 Handle);
+/* Free handles, 0 to 128. */
+u32 kiv_ObjGetFreeSlots(void);
+/* The OAM entry the last kiv_ObjTransmit gave the object; 255 before that or while
+ * it is hidden. */
+u8 kiv_ObjGetOamSlot(u8 Handle);
+u32 kiv_ObjIsClone(u8 Handle);
+
+/* Attributes. They change the record only; kiv_ObjTransmit shows them. Coordinates
+ * wrap as the hardware's do: X modulo 512, Y modulo 256 (X -8 is 504). Flags and
+ * switches take TRUE or FALSE. */
+void kiv_ObjSetX(u8 Handle, u16 X);
+void kiv_ObjSetY(u8 Handle, u16 Y);
+void kiv_ObjSetXY(u8 Handle, u16 X, u16 Y);
+void kiv_ObjSetPrio(u8 Handle, u32 Prio);               /* 0 (front) to 3 */
+void kiv_ObjSetPalette(u8 Handle, u32 PaletteBank);     /* 0 to 15, for 16-colour objects */
+void kiv_ObjSetMode(u8 Handle, u32 Mode);               /* 0 normal, 1 semi-transparent, 2 object window */
+void kiv_ObjSetHFlip(u8 Handle, u32 Value);
+void kiv_ObjSetVFlip(u8 Handle, u32 Value);
+void kiv_ObjSetHVFlip(u8 Handle, u32 HFlip, u32 VFlip);
+void kiv_ObjSetMosaic(u8 Handle, u32 Value);            /* TRUE or FALSE, unchecked */
+/* Rotation/scaling on or off; off also drops the selected group and both flips. */
+void kiv_ObjSetRotScale(u8 Handle, u32 Value);
+/* Uses rotation/scaling group RotNo (0 to 31, a kiv_ObjRotScaleCreate handle);
+ * rotation/scaling must be on. */
+void kiv_ObjSelectRotScale(u8 Handle, u8 RotNo);
+/* Double size on (which turns rotation/scaling on) or off (rotation stays as it
+ * is). Without rotation/scaling the same bit hides the object. */
+void kiv_ObjSetDblSize(u8 Handle, u32 Value);
+void kiv_ObjSetVisible(u8 Handle, u32 Value);
+u16 kiv_ObjGetX(u8 Handle);
+u8 kiv_ObjGetY(u8 Handle);
+u8 kiv_ObjGetPrio(u8 Handle);
+u8 kiv_ObjGetPalette(u8 Handle);
+u8 kiv_ObjGetMode(u8 Handle);
+u8 kiv_ObjGetColorMode(u8 Handle);                      /* 0: 16 colours, 1: 256 colours */
+u8 kiv_ObjGetShape(u8 Handle);                          /* 0 square, 1 wide, 2 tall */
+u8 kiv_ObjGetSize(u8 Handle);
+u32 kiv_ObjGetWidth(u8 Handle);                         /* pixels, double size not counted */
+u32 kiv_ObjGetHeight(u8 Handle);
+u32 kiv_ObjIsRotScale(u8 Handle);
+u32 kiv_ObjIsMosaic(u8 Handle);
+u32 kiv_ObjIsHFlip(u8 Handle);
+u32 kiv_ObjIsVFlip(u8 Handle);
+u32 kiv_ObjIsVisible(u8 Handle);
+/* The selected rotation/scaling group, 255 when none is selected. */
+u8 kiv_ObjGetRotScale(u8 Handle);
+/* Attribute halfword Index (0 to 2) of the record. Unchecked: Handle must name an
+ * existing object. */
+u16 kiv_ObjGetAttribute(u8 Handle, u32 Index);
+/* Visibility of every object in the list. */
+void kiv_ObjSetVisibleAll(u32 Show);
+void kiv_ObjShowAll(void);
+void kiv_ObjHideAll(void);
+/* Object mosaic size, 0 to 15 each; writes the whole mosaic register with the
+ * background half kept by kiv_BgSetMosaicSize. Needs no kiv_ObjInit. */
+void kiv_ObjSetMosaicSize(u32 HSize, u32 VSize);
+
+/* Graphics. kiv_ObjUpdateGfx marks pSrc (halfword-aligned, valid until then) for
+ * upload by the next kiv_ObjTransmit: block count * 32 bytes into the object's run,
+ * which its clones share. kiv_ObjUpdateGfxUnComp decompresses into the run at once
+ * through __kivSwiDecompressJumpTable[CompressionType]; a pending upload still
+ * happens after it. */
+void kiv_ObjUpdateGfx(u8 Handle, const void *pSrc);
+void kiv_ObjUpdateGfxUnComp(u8 Handle, const void *pSrc, u32 CompressionType);
+/* First tile of the object's run (32-byte units from 0x06010000). */
+u16 kiv_ObjGetGfxSlot(u8 Handle);
+/* Size of the object's graphics in halfwords. */
+u32 kiv_ObjGetSizeU16(u8 Handle);
+
+/* Saves the whole module state (records, free handles, allocation map, list ends)
+ * into pDest, a word-aligned buffer of KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY bytes below
+ * ROM; Flags must be 0. Video RAM, OAM and the rotation/scaling groups are not
+ * saved, and the image holds graphics addresses: it means something only to the
+ * program that made it. */
+void kiv_ObjBackup(void *pDest, u32 Flags);
+/* Replaces the state with an image that kiv_ObjBackup wrote (it may lie in ROM).
+ * Flags bit 0: every restored object with a graphics source is uploaded again by
+ * the next kiv_ObjTransmit. */
+void kiv_ObjRestore(const void *pSource, u32 Flags);
+
 /* ------------------------------------------------ runtime (libkivsys) */
 
 /* Call-stack trace kept by the profiling hooks of the library's functions.

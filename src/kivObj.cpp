@@ -1,17 +1,470 @@
-// Objects: records, handles, the z-order list, attributes, graphics, backup and the
-// copy to OAM.
-#include "kivInternal.h"
+// Objects: the module's buffer and state, the z-order list, attributes, graphics
+// and the backup of the whole state. Create, clone, delete and the copy to OAM are
+// in kivObj.text.iwram.
+#include "kivObjInternal.h"
 
 #define KIV_SOURCE "src/kivObj"
+
+using kiv::hw::Reg;
+using namespace kiv::obj;
+
+namespace {
+
+constexpr u32 kRegMosaic = 0x0400004C;
+
+using u32a = u32 __attribute__((may_alias));
+
+constexpr u16 kFreeAttr0 = 0x02A1;  // Y 161, below the screen, and not drawn
+constexpr u16 kFreeAttr1 = 0x00F1;  // X 241, right of the screen
+constexpr u16 kFreeAttr2 = 0x0C00;  // priority 3
+
+// Attribute fields.
+constexpr u32 kAttr0Y = 0x00FF;
+constexpr u32 kAttr0RotScale = 0x0100;
+constexpr u32 kAttr0DblSize = 0x0200;
+constexpr u32 kAttr0ModeShift = 10;
+constexpr u32 kAttr0Mode = 3u << kAttr0ModeShift;
+constexpr u32 kAttr0Mosaic = 0x1000;
+constexpr u32 kAttr1X = 0x01FF;
+constexpr u32 kAttr1GroupShift = 9;
+constexpr u32 kAttr1Group = 0x1Fu << kAttr1GroupShift;
+constexpr u32 kAttr1HFlip = 0x1000;
+constexpr u32 kAttr1VFlip = 0x2000;
+constexpr u32 kAttr2PrioShift = 10;
+constexpr u32 kAttr2Prio = 3u << kAttr2PrioShift;
+constexpr u32 kAttr2PaletteShift = 12;
+constexpr u32 kAttr2Palette = 0xFu << kAttr2PaletteShift;
+
+#define KIV_OBJ_NOT_BOOL "Value must be true or false"
+
+KIV_INLINE void SetBits(u16 &field, u32 mask, u32 value) { field = static_cast<u16>((field & ~mask) | value); }
+
+KIV_INLINE u32 Shape(const ObjInfo &record) { return record.Attr0 >> 14; }
+KIV_INLINE u32 Size(const ObjInfo &record) { return record.Attr1 >> 14; }
+
+KIV_INLINE void WriteMosaic() {
+    const u32 bg = __kiv_BgMosaicSize;
+    const u32 obj = __kiv_ObjMosaicSize;
+    Reg<u16>(kRegMosaic) = static_cast<u16>((bg & 0xF) | ((bg >> 8) & 0xF) << 4 | (obj & 0xF) << 8 | ((obj >> 8) & 0xF) << 12);
+}
+
+// Takes a handle out of the list; First and Last are left to the caller.
+KIV_INLINE void Unlink(ObjInfo &record) {
+    if (record.Prev != kNone) Record(record.Prev).Next = record.Next;
+    if (record.Next != kNone) Record(record.Next).Prev = record.Prev;
+}
+
+KIV_INLINE void SetVisibleAll(bool show) {
+    for (u32 handle = __kiv_ObjFirst & 0xFF; handle != kNone;) {
+        ObjInfo &record = Record(handle);
+        record.Flags = show ? record.Flags | OBJ_FLAGS_VISIBLE : record.Flags & ~OBJ_FLAGS_VISIBLE;
+        handle = record.Next;
+    }
+}
+
+}  // namespace
 
 extern "C" {
 
 const char KIVOBJ_C[] = "KIV Library 2.5 Object Module";
 
+ObjInfo *__kiv_ObjInfo = nullptr;
+u32 __kiv_ObjCount = 0;
+u32 __kiv_ObjFirst = 0;
+u32 __kiv_ObjLast = 0;
 u32 __kiv_ObjMosaicSize = 0;
+u32 __kiv_BgMosaicSize = 0;
+
+const u32 KIV_OBJ_SHAPESIZE_TO_WIDTH[16] = {
+    8, 16, 8, 0, 16, 32, 8, 0, 32, 32, 16, 0, 64, 64, 32, 0,
+};
+const u32 KIV_OBJ_SHAPESIZE_TO_HEIGHT[16] = {
+    8, 8, 16, 0, 16, 8, 32, 0, 32, 16, 32, 0, 64, 32, 64, 0,
+};
+const u32 KIV_OBJ_SHAPESIZE_TO_HALFWORD[32] = {
+    16, 32, 32, 0, 64,  64,  64,  0, 256, 128, 128, 0, 1024, 512,  512,  0,
+    32, 64, 64, 0, 128, 128, 128, 0, 512, 256, 256, 0, 2048, 1024, 1024, 0,
+};
 
 void *GetNextWordAlignedMemoryAddr(void *Address, u32 Size) {
     return reinterpret_cast<void *>((ADDR(Address) + Size + 3u) & ~3u);
+}
+
+// ---------------------------------------------------------------- state
+
+void kiv_ObjClearOAM(void) {
+    // Every word 0x00000200: attribute 0 of each entry says "not drawn", and the
+    // rotation/scaling parameters are 0.
+    kiv_DmaSet32(reinterpret_cast<void *>(MEM_OAM), 0x00000200, KIV_OBJ_COUNT * 2);
+}
+
+void *kiv_ObjSetupMemory(void *pBuffer, u32 Flag) {
+    void *p = GetNextWordAlignedMemoryAddr(pBuffer, 0);
+    if (Flag == 0) __kiv_ObjInfo = static_cast<ObjInfo *>(p);
+    p = GetNextWordAlignedMemoryAddr(p, kRecordsBytes);
+    if (Flag == 0) __kiv_ObjStack = static_cast<u8 *>(p);
+    p = GetNextWordAlignedMemoryAddr(p, kStackBytes);
+    if (Flag == 0) __kiv_ObjAllocMap = static_cast<u16 *>(p);
+    return GetNextWordAlignedMemoryAddr(p, kMapBytes);
+}
+
+void kiv_ObjReset(void *pBuffer) {
+    kiv_ObjClearOAM();
+    if (pBuffer != NULL) {
+        kiv_ObjSetupMemory(pBuffer, 0);
+        for (u32 handle = 0; handle < KIV_OBJ_COUNT; ++handle) {
+            __kiv_ObjStack[handle] = static_cast<u8>(handle);
+            ObjInfo &record = Record(handle);
+            record.Attr0 = kFreeAttr0;
+            record.Attr1 = kFreeAttr1;
+            record.Attr2 = kFreeAttr2;
+            record.Next = kNone;
+            record.Prev = kNone;
+            record.Flags = 0;
+            record.pGfx = nullptr;
+        }
+        kiv_DmaSet16(__kiv_ObjAllocMap, 0, KIV_OBJ_VRAM_TILES);
+    }
+    __kiv_ObjLast = kNone;
+    __kiv_ObjCount = KIV_OBJ_COUNT;
+    __kiv_ObjFirst = kNone;
+}
+
+void kiv_ObjInit(void *pBuffer) {
+    KIV_CHECK(ADDR(pBuffer) < MEM_ROM0, "pBuffer must not be located in ROM. Store the buffer in EWRAM.");
+    KIV_CHECK(pBuffer != NULL, "pBuffer must not be NULL. It must point to an word aligned buffer of KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY bytes.");
+    KIV_CHECK(ADDR_WORDALIGNED(pBuffer), "pBuffer must be word-aligned. Add ATTR_ALIGNED(4) to buffer declaration.");
+    KeepString(KIVOBJ_C);
+    kiv_ObjReset(pBuffer);
+}
+
+void kiv_ObjQuit(void) {
+    kiv_ObjReset(NULL);
+    __kiv_ObjAllocMap = nullptr;
+    __kiv_ObjInfo = nullptr;
+    __kiv_ObjStack = nullptr;
+}
+
+// ------------------------------------------------------ list and queries
+
+u32 kiv_ObjExists(u8 Handle) { return Exists(Handle) ? TRUE : FALSE; }
+
+u8 kiv_ObjGetFirst(void) { return static_cast<u8>(__kiv_ObjFirst); }
+u8 kiv_ObjGetLast(void) { return static_cast<u8>(__kiv_ObjLast); }
+u8 kiv_ObjGetNext(u8 Handle) { return Record(Handle).Next; }
+u8 kiv_ObjGetPrev(u8 Handle) { return Record(Handle).Prev; }
+u32 kiv_ObjGetFreeSlots(void) { return __kiv_ObjCount; }
+
+u8 kiv_ObjGetOamSlot(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return static_cast<u8>(Record(Handle).Flags >> OBJ_FLAGS_OAMSLOT_SHIFT);
+}
+
+u32 kiv_ObjIsClone(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return (Record(Handle).Flags & OBJ_FLAGS_CLONE) ? TRUE : FALSE;
+}
+
+void kiv_ObjSetBehind(u8 Handle, u8 TargetHandle) {
+    KIV_CHECK(Handle != TargetHandle, "Cannot change Z-Order of the same object");
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    KIV_OBJ_CHECK_HANDLE(TargetHandle);
+    ObjInfo &record = Record(Handle);
+    ObjInfo &target = Record(TargetHandle);
+    if ((__kiv_ObjLast & 0xFF) == Handle) __kiv_ObjLast = record.Prev;
+    if ((__kiv_ObjLast & 0xFF) == TargetHandle) __kiv_ObjLast = Handle;
+    if ((__kiv_ObjFirst & 0xFF) == Handle) __kiv_ObjFirst = record.Next;
+    Unlink(record);
+    record.Next = target.Next;
+    record.Prev = TargetHandle;
+    target.Next = Handle;
+    if (record.Next != kNone) Record(record.Next).Prev = Handle;
+}
+
+void kiv_ObjSetBefore(u8 Handle, u8 TargetHandle) {
+    KIV_CHECK(Handle != TargetHandle, "Cannot change z-order of the same object");
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    KIV_OBJ_CHECK_HANDLE(TargetHandle);
+    ObjInfo &record = Record(Handle);
+    ObjInfo &target = Record(TargetHandle);
+    if ((__kiv_ObjFirst & 0xFF) == Handle) __kiv_ObjFirst = record.Next;
+    if ((__kiv_ObjFirst & 0xFF) == TargetHandle) __kiv_ObjFirst = Handle;
+    if ((__kiv_ObjLast & 0xFF) == Handle) __kiv_ObjLast = record.Prev;
+    Unlink(record);
+    record.Prev = target.Prev;
+    record.Next = TargetHandle;
+    target.Prev = Handle;
+    if (record.Prev != kNone) Record(record.Prev).Next = Handle;
+}
+
+void kiv_ObjSendToBack(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    if ((__kiv_ObjLast & 0xFF) != Handle) kiv_ObjSetBehind(Handle, static_cast<u8>(__kiv_ObjLast));
+}
+
+void kiv_ObjBringToFront(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    if ((__kiv_ObjFirst & 0xFF) != Handle) kiv_ObjSetBefore(Handle, static_cast<u8>(__kiv_ObjFirst));
+}
+
+// ------------------------------------------------------------ attributes
+
+void kiv_ObjSetX(u8 Handle, u16 X) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    SetBits(Record(Handle).Attr1, kAttr1X, X & kAttr1X);
+}
+
+void kiv_ObjSetY(u8 Handle, u16 Y) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    SetBits(Record(Handle).Attr0, kAttr0Y, Y & kAttr0Y);
+}
+
+void kiv_ObjSetXY(u8 Handle, u16 X, u16 Y) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    // Attr0 and Attr1 are one word: one read and one write.
+    u32a *attr01 = reinterpret_cast<u32a *>(&Record(Handle).Attr0);
+    *attr01 = (*attr01 & ~(kAttr0Y | kAttr1X << 16)) | (Y & kAttr0Y) | (X & kAttr1X) << 16;
+}
+
+void kiv_ObjSetPrio(u8 Handle, u32 Prio) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    KIV_CHECK(Prio < 4, "Prio must between 0..3");
+    SetBits(Record(Handle).Attr2, kAttr2Prio, Prio << kAttr2PrioShift);
+}
+
+void kiv_ObjSetPalette(u8 Handle, u32 PaletteBank) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    KIV_CHECK(PaletteBank <= 15, "PaletteBank must not be greater than 15");
+    SetBits(Record(Handle).Attr2, kAttr2Palette, PaletteBank << kAttr2PaletteShift);
+}
+
+void kiv_ObjSetMode(u8 Handle, u32 Mode) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    KIV_CHECK(Mode <= 2, "Mode must not be greater than 2");
+    SetBits(Record(Handle).Attr0, kAttr0Mode, Mode << kAttr0ModeShift);
+}
+
+void kiv_ObjSetHFlip(u8 Handle, u32 Value) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    KIV_CHECK(Value <= 1, KIV_OBJ_NOT_BOOL);
+    SetBits(Record(Handle).Attr1, kAttr1HFlip, Value ? kAttr1HFlip : 0);
+}
+
+void kiv_ObjSetVFlip(u8 Handle, u32 Value) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    KIV_CHECK(Value <= 1, KIV_OBJ_NOT_BOOL);
+    SetBits(Record(Handle).Attr1, kAttr1VFlip, Value ? kAttr1VFlip : 0);
+}
+
+void kiv_ObjSetHVFlip(u8 Handle, u32 HFlip, u32 VFlip) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    KIV_CHECK(HFlip <= 1, "HFlip must be true or false.");
+    KIV_CHECK(VFlip <= 1, "VFlip must be true or false");
+    SetBits(Record(Handle).Attr1, kAttr1HFlip | kAttr1VFlip, (HFlip ? kAttr1HFlip : 0) | (VFlip ? kAttr1VFlip : 0));
+}
+
+void kiv_ObjSetMosaic(u8 Handle, u32 Value) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    SetBits(Record(Handle).Attr0, kAttr0Mosaic, Value ? kAttr0Mosaic : 0);
+}
+
+void kiv_ObjSetRotScale(u8 Handle, u32 Value) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    KIV_CHECK(Value < 2, "Value must not be greater than 1.");
+    ObjInfo &record = Record(Handle);
+    SetBits(record.Attr0, kAttr0RotScale, Value ? kAttr0RotScale : 0);
+    if (!Value) {
+        // Bits 9-13 hold the group, or the flips in 12-13 once rotation is off.
+        SetBits(record.Attr1, kAttr1Group, 0);
+        record.Flags &= ~OBJ_FLAGS_ROTSCALE;
+    }
+}
+
+void kiv_ObjSelectRotScale(u8 Handle, u8 RotNo) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    KIV_CHECK(RotNo < 32, "RotNo must be between 0..31");
+    KIV_CHECK_TEXT((Record(Handle).Attr0 & kAttr0RotScale) != 0, "__kiv_ObjIsRotScale(Handle)",
+                   "Handle has no Rotation/Scaling Attribute enabled.You must call kiv_ObjSetRotScale before kiv_ObjSelectRotScale.");
+    ObjInfo &record = Record(Handle);
+    SetBits(record.Attr1, kAttr1Group, static_cast<u32>(RotNo) << kAttr1GroupShift);
+    record.Flags |= OBJ_FLAGS_ROTSCALE;
+}
+
+void kiv_ObjSetDblSize(u8 Handle, u32 Value) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    KIV_CHECK(Value <= 1, KIV_OBJ_NOT_BOOL);
+    // Double size only exists with rotation/scaling: turning it on turns that on too.
+    SetBits(Record(Handle).Attr0, kAttr0DblSize, 0);
+    if (Value) SetBits(Record(Handle).Attr0, kAttr0RotScale | kAttr0DblSize, kAttr0RotScale | kAttr0DblSize);
+}
+
+void kiv_ObjSetVisible(u8 Handle, u32 Value) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    KIV_CHECK(Value <= 1, KIV_OBJ_NOT_BOOL);
+    ObjInfo &record = Record(Handle);
+    record.Flags = Value ? record.Flags | OBJ_FLAGS_VISIBLE : record.Flags & ~OBJ_FLAGS_VISIBLE;
+}
+
+u16 kiv_ObjGetX(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return static_cast<u16>(Record(Handle).Attr1 & kAttr1X);
+}
+
+u8 kiv_ObjGetY(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return static_cast<u8>(Record(Handle).Attr0 & kAttr0Y);
+}
+
+u8 kiv_ObjGetPrio(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return static_cast<u8>((Record(Handle).Attr2 & kAttr2Prio) >> kAttr2PrioShift);
+}
+
+u8 kiv_ObjGetPalette(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return static_cast<u8>(Record(Handle).Attr2 >> kAttr2PaletteShift);
+}
+
+u8 kiv_ObjGetMode(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return static_cast<u8>((Record(Handle).Attr0 & kAttr0Mode) >> kAttr0ModeShift);
+}
+
+u8 kiv_ObjGetColorMode(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return static_cast<u8>((Record(Handle).Attr0 >> 13) & 1);
+}
+
+u8 kiv_ObjGetShape(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return static_cast<u8>(Shape(Record(Handle)));
+}
+
+u8 kiv_ObjGetSize(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return static_cast<u8>(Size(Record(Handle)));
+}
+
+u32 kiv_ObjGetWidth(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    const ObjInfo &record = Record(Handle);
+    return KIV_OBJ_SHAPESIZE_TO_WIDTH[Size(record) * 4 + Shape(record)];
+}
+
+u32 kiv_ObjGetHeight(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    const ObjInfo &record = Record(Handle);
+    return KIV_OBJ_SHAPESIZE_TO_HEIGHT[Size(record) * 4 + Shape(record)];
+}
+
+u32 kiv_ObjIsRotScale(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return (Record(Handle).Attr0 & kAttr0RotScale) ? TRUE : FALSE;
+}
+
+u32 kiv_ObjIsMosaic(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return (Record(Handle).Attr0 & kAttr0Mosaic) ? TRUE : FALSE;
+}
+
+u32 kiv_ObjIsHFlip(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return (Record(Handle).Attr1 & kAttr1HFlip) ? TRUE : FALSE;
+}
+
+u32 kiv_ObjIsVFlip(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return (Record(Handle).Attr1 & kAttr1VFlip) ? TRUE : FALSE;
+}
+
+u32 kiv_ObjIsVisible(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return (Record(Handle).Flags & OBJ_FLAGS_VISIBLE) ? TRUE : FALSE;
+}
+
+u8 kiv_ObjGetRotScale(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    const ObjInfo &record = Record(Handle);
+    if (!(record.Flags & OBJ_FLAGS_ROTSCALE)) return 255;
+    return static_cast<u8>((record.Attr1 & kAttr1Group) >> kAttr1GroupShift);
+}
+
+u16 kiv_ObjGetAttribute(u8 Handle, u32 Index) { return (&Record(Handle).Attr0)[Index]; }
+
+void kiv_ObjSetVisibleAll(u32 Show) {
+    KIV_CHECK(Show <= 1, "Show must be TRUE or FALSE.");
+    SetVisibleAll(Show != 0);
+}
+
+void kiv_ObjShowAll(void) { SetVisibleAll(true); }
+void kiv_ObjHideAll(void) { SetVisibleAll(false); }
+
+void kiv_ObjSetMosaicSize(u32 HSize, u32 VSize) {
+    KIV_CHECK(HSize < 16, "HSize must beween 0..15");
+    KIV_CHECK(VSize < 16, "VSize must beween 0..15");
+    __kiv_ObjMosaicSize = HSize | VSize << 8;
+    WriteMosaic();
+}
+
+// -------------------------------------------------------------- graphics
+
+void kiv_ObjUpdateGfx(u8 Handle, const void *pSrc) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    KIV_CHECK(pSrc != NULL, "pSrc must not be NULL");
+    KIV_CHECK(ADDR_HALFWORDALIGNED(pSrc), "Source address must be halfword aligned, because graphics get copied to vram using 16bit dma transfers.");
+    ObjInfo &record = Record(Handle);
+    record.pGfx = pSrc;
+    record.Flags |= OBJ_FLAGS_GFXPENDING;
+}
+
+void kiv_ObjUpdateGfxUnComp(u8 Handle, const void *pSrc, u32 CompressionType) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    KIV_CHECK(pSrc != NULL, "pSrc must not be NULL");
+    // The table has five entries; a call through a sixth would jump anywhere.
+    KIV_CHECK(CompressionType < KIV_COMPRESSION_TYPE_COUNT, "CompressionType must be one of the KIV_COMPRESSION_ types (0 to 4).");
+    __kivSwiDecompressJumpTable[CompressionType](pSrc, reinterpret_cast<void *>(kObjVram + 32 * TileIndex(Record(Handle))));
+}
+
+u16 kiv_ObjGetGfxSlot(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return static_cast<u16>(TileIndex(Record(Handle)));
+}
+
+u32 kiv_ObjGetSizeU16(u8 Handle) {
+    KIV_OBJ_CHECK_HANDLE(Handle);
+    return (Record(Handle).Flags & OBJ_FLAGS_BLOCKCOUNT_MASK) * 16;
+}
+
+// ----------------------------------------------------------------- backup
+
+void kiv_ObjBackup(void *pDest, u32 Flags) {
+    KIV_CHECK(pDest != NULL, "pDest must not be NULL.");
+    KIV_CHECK((u32)pDest < MEM_ROM0, "pDest cannot be located in ROM, store it in EWRAM instead.");
+    KIV_CHECK(Flags == 0, "Flags must be 0 (zero) at this time.");
+    KIV_CHECK(ADDR_WORDALIGNED(pDest), "pDest must be word-aligned. Add ATTR_ALIGNED(4) to buffer declaration.");
+    kiv_DmaCopy32(pDest, __kiv_ObjInfo, KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY / 4);
+    u8 *end = static_cast<u8 *>(kiv_ObjSetupMemory(pDest, 1));
+    end[0] = static_cast<u8>(__kiv_ObjFirst);
+    end[1] = static_cast<u8>(__kiv_ObjLast);
+    end[2] = static_cast<u8>(__kiv_ObjCount);
+}
+
+void kiv_ObjRestore(const void *pSource, u32 Flags) {
+    KIV_CHECK(pSource != NULL, "pSource must not be NULL.");
+    KIV_CHECK(ADDR_WORDALIGNED(pSource), "pSource must be word-aligned. Add ATTR_ALIGNED(4) to buffer declaration.");
+    const u8 *end = static_cast<const u8 *>(kiv_ObjSetupMemory(const_cast<void *>(pSource), 1));
+    __kiv_ObjFirst = end[0];
+    __kiv_ObjLast = end[1];
+    __kiv_ObjCount = end[2];
+    kiv_DmaCopy32(__kiv_ObjInfo, pSource, KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY / 4);
+    // The allocator starts its searches at a run boundary; tile 0 is one in any map.
+    __kiv_ObjAllocPrevMatch = 2048;
+    if (Flags & 1) {
+        for (u32 handle = __kiv_ObjFirst & 0xFF; handle < KIV_OBJ_COUNT; handle = Record(handle).Next) {
+            ObjInfo &record = Record(handle);
+            if (record.pGfx != nullptr) record.Flags |= OBJ_FLAGS_GFXPENDING;
+        }
+    }
 }
 
 }  // extern "C"
