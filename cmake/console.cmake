@@ -21,10 +21,12 @@ target_compile_options(kivsys PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:${KIV_WARNINGS
 
 add_library(kiv STATIC
   src/kivAssert.cpp
+  src/kivBg.cpp
   src/kivDma.cpp
   src/kivInt.cpp
   src/kivObj.cpp
   src/kivObj.text.iwram.cpp
+  src/kivObjRotScale.cpp
   src/kivPad.cpp
   src/kivSwi.cpp)
 target_include_directories(kiv PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")

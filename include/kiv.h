@@ -466,6 +466,112 @@ void kiv_ObjBackup(void *pDest, u32 Flags);
  * the next kiv_ObjTransmit. */
 void kiv_ObjRestore(const void *pSource, u32 Flags);
 
+/* ------------------------------------------ object rotation/scaling */
+
+/* (kivObjRotScale) */
+
+extern const char KIVOBJROTSCALE_C[];
+
+/* The hardware's rotation/scaling parameter groups; a slot handle is the group
+ * number, valid below OBJ_ROTSCALE_COUNT. */
+#define OBJ_ROTSCALE_COUNT 32
+
+/* Bytes of the buffer kiv_ObjRotScaleInit carves its tables from, and of a backup
+ * image: 32 reference counts (one byte each, 0 = free), the 32-byte free-slot
+ * stack, the 32 groups (8 bytes each) and 16 bytes of which the backup image uses
+ * the first for the free-slot count. */
+#define KIV_SUBSYSTEM_OBJROTSCALE_REQUIREDMEMORY 336
+
+/* Sine and cosine of KIV_SINCOS_COUNT angles spread evenly over a full turn:
+ * entry a is sin (cos) of a * 360 / KIV_SINCOS_COUNT degrees, counter-clockwise,
+ * in 8.8 fixed point (256 = 1.0), rounded to nearest and exact at the quarter
+ * turns (0, 256, 0, -256). The count is a power of two, so an angle wraps into
+ * range with Angle & KIV_SINCOS_MASK; the tables themselves take only 0 to
+ * KIV_SINCOS_COUNT - 1. */
+#define KIV_SINCOS_COUNT 512
+#define KIV_SINCOS_MASK (KIV_SINCOS_COUNT - 1)
+extern const s32 SIN_SFP32[KIV_SINCOS_COUNT];
+extern const s32 COS_SFP32[KIV_SINCOS_COUNT];
+
+/* One parameter group as the hardware reads it: 8.8 fixed point (256 = 1.0).
+ * The object copy to OAM puts group n into the fourth halfword (bytes 6-7) of
+ * OAM entries 4n, 4n + 1, 4n + 2 and 4n + 3: pa, pb, pc, pd in that order. */
+typedef struct ObjRotScaleGroup {
+    s16 pa, pb, pc, pd;
+} ObjRotScaleGroup;
+
+/* The tables, in the caller's buffer; NULL before kiv_ObjRotScaleInit and after
+ * kiv_ObjRotScaleQuit (the stack address stays). */
+extern u8 *__kiv_ObjRotScaleRefCnt;                     /* users of each slot; 0 = free */
+extern u8 *__kiv_ObjRotScaleStack;                      /* free handles from entry 32 - StackIndex to 31 */
+extern ObjRotScaleGroup *__kivObjRotScaleAttributes;   /* the 32 groups, group n at index n */
+extern u8 __kiv_ObjRotScaleStackIndex;                  /* free slots, 0 to 32 */
+
+/* Starts the module on pBuffer (word-aligned, below MEM_ROM0, at least
+ * KIV_SUBSYSTEM_OBJROTSCALE_REQUIREDMEMORY bytes) and frees every slot. No other
+ * function of the module may be called before it. The groups' contents are left
+ * as the buffer held them. */
+void kiv_ObjRotScaleInit(void *pBuffer);
+/* Frees every slot: the next creations hand out 0, 1, 2, ... The groups keep
+ * their values. */
+void kiv_ObjRotScaleReset(void);
+/* Frees every slot and forgets the buffer, which the caller owns. */
+void kiv_ObjRotScaleQuit(void);
+/* Lays the tables out from pBuffer and returns the address just past them
+ * (pBuffer + 320 for a word-aligned pBuffer). Flag 0 stores the table addresses;
+ * any other value only computes the end. No checks. */
+void *kiv_ObjRotScaleSetupMemory(void *pBuffer, u32 Flag);
+/* Takes the free slot freed last (or the lowest after a reset) with one user and
+ * computes its group as kiv_ObjRotScaleUpdate does. With no free slot the check
+ * fails; there is no error value. */
+u8 kiv_ObjRotScaleCreate(u32 Angle, s32 ScaleX, s32 ScaleY);
+/* One more user of the slot's group; returns Handle. At most 255 users. */
+u8 kiv_ObjRotScaleClone(u8 Handle);
+/* One user fewer; the slot is free again after its last user's delete. The group
+ * keeps its values, so objects that still select it keep their look. */
+void kiv_ObjRotScaleDelete(u8 Handle);
+/* Recomputes the slot's group for a rotation by Angle (in table steps, taken
+ * modulo KIV_SINCOS_COUNT) and the scales (8.8, 256 = 1.0):
+ *   pa = ScaleX * cos >> 8    pb = ScaleY * sin >> 8
+ *   pc = -sin * ScaleX >> 8   pd = ScaleY * cos >> 8
+ * each product formed in 32 bits, shifted arithmetically and stored as its low
+ * 16 bits. Larger scales show the object smaller (the hardware maps screen to
+ * texture); scales up to 2^23 cannot overflow the product. */
+void kiv_ObjRotScaleUpdate(u8 Handle, u32 Angle, s32 ScaleX, s32 ScaleY);
+/* Whether the slot has users; FALSE for Handle OBJ_ROTSCALE_COUNT or more. */
+u32 kiv_ObjRotScaleExists(u8 Handle);
+/* The number of free slots, 0 to 32. */
+u8 kiv_ObjRotScaleGetFreeSlots(void);
+/* Copies the whole state into pDest (word-aligned, outside ROM,
+ * KIV_SUBSYSTEM_OBJROTSCALE_REQUIREDMEMORY bytes): the tables at their buffer
+ * offsets, the free-slot count at byte 320. Flags must be 0. */
+void kiv_ObjRotScaleBackup(void *pDest, u32 Flags);
+/* Makes an image written by kiv_ObjRotScaleBackup the state again (it may lie in
+ * ROM); the slots in use, their users and groups, and the order of the next
+ * creations are those at the backup. Flags must be 0. */
+void kiv_ObjRotScaleRestore(const void *pSource, u32 Flags);
+
+/* ----------------------------------------------- background settings */
+
+/* (kivBg) */
+
+extern const char KIVBG_C[];
+
+/* Each function changes one field of a display register at once, by one read and
+ * one write of the register: all other bits keep their values. An interrupt
+ * handler that writes the same register between the two loses its change. */
+
+/* Priority (0 to 3, 0 in front) of background BgNo (0 to 3): bits 0-1 of BGxCNT. */
+void kiv_BgSetPrio(u32 BgNo, u32 Prio);
+/* Mosaic on (1) or off (0) for background BgNo (0 to 3): bit 6 of BGxCNT. */
+void kiv_BgSetMosaic(u32 BgNo, u32 Value);
+/* The background mosaic block size minus one, each 0 to 15. The mosaic register
+ * cannot be read back, so it is written whole from these sizes and the object
+ * half in __kiv_ObjMosaicSize; the sizes are kept in __kiv_BgMosaicSize. */
+void kiv_BgSetMosaicSize(u32 HSize, u32 VSize);
+/* Display mode 0 to 5: bits 0-2 of the display control register. */
+void kiv_BgSetMode(u32 Mode);
+
 /* ------------------------------------------------ runtime (libkivsys) */
 
 /* Call-stack trace kept by the profiling hooks of the library's functions.

@@ -73,7 +73,6 @@ u32 __kiv_ObjCount = 0;
 u32 __kiv_ObjFirst = 0;
 u32 __kiv_ObjLast = 0;
 u32 __kiv_ObjMosaicSize = 0;
-u32 __kiv_BgMosaicSize = 0;
 
 const u32 KIV_OBJ_SHAPESIZE_TO_WIDTH[16] = {
     8, 16, 8, 0, 16, 32, 8, 0, 32, 32, 16, 0, 64, 64, 32, 0,

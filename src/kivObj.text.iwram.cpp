@@ -20,7 +20,7 @@ u32 __kiv_ObjAllocPrevMatch = 2048;
 // The rotation/scaling module's groups, four halfwords each. A weak reference: a
 // game that never uses rotation/scaling does not link that module at all, and
 // then the address is null.
-extern s16 *__kivObjRotScaleAttributes __attribute__((weak));
+extern ObjRotScaleGroup *__kivObjRotScaleAttributes __attribute__((weak));
 
 // Pixels of an object by shape * 4 + size. Shape 3 is no shape; its row is 0, which
 // no run can be found for, so such a create answers KIV_OBJ_ERR_NOVRAM.
