@@ -53,3 +53,32 @@ __cyg_profile_func_exit:
     str     r3, [r2]
 1:  bx      lr
     .size __cyg_profile_func_exit, .-__cyg_profile_func_exit
+
+/* The same hooks in ARM state in internal work RAM, for library code that runs
+ * there as ARM: a call from it to the Thumb hooks in ROM would go through two
+ * mode-switching veneers, one each way, on every entry and exit. Such a source
+ * names these as its hooks (see kivObj.text.iwram). Same data, same rules. */
+    .section .iwram.trace_arm, "ax", %progbits
+    .arm
+    .align 2
+    .global __kiv_TraceEnterArm
+    .type __kiv_TraceEnterArm, %function
+__kiv_TraceEnterArm:
+    mov     r2, #0x03000000
+    ldr     r3, [r2]
+    add     r3, r3, #1
+    str     r3, [r2]
+    cmp     r3, #255
+    strls   r0, [r2, r3, lsl #2]
+    bx      lr
+    .size __kiv_TraceEnterArm, .-__kiv_TraceEnterArm
+
+    .global __kiv_TraceExitArm
+    .type __kiv_TraceExitArm, %function
+__kiv_TraceExitArm:
+    mov     r2, #0x03000000
+    ldr     r3, [r2]
+    subs    r3, r3, #1
+    strpl   r3, [r2]
+    bx      lr
+    .size __kiv_TraceExitArm, .-__kiv_TraceExitArm
