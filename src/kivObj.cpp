@@ -1,9 +1,9 @@
 // Objects: the module's buffer and state, the z-order list, attributes, graphics
 // and the backup of the whole state. Create, clone, delete and the copy to OAM are
 // in kivObj.text.iwram.
-#include "kivObjInternal.h"
-
 #define KIV_SOURCE "src/kivObj"
+
+#include "kivObjInternal.h"
 
 using kiv::hw::Reg;
 using namespace kiv::obj;
@@ -66,6 +66,10 @@ KIV_INLINE void SetVisibleAll(bool show) {
 
 extern "C" {
 
+// The profiling hooks in ARM state, for ARM code in internal RAM.
+void __kiv_TraceEnterArm(void *pFunction, void *pCallSite);
+void __kiv_TraceExitArm(void *pFunction, void *pCallSite);
+
 const char KIVOBJ_C[] = "KIV Library 2.5 Object Module";
 
 ObjInfo *__kiv_ObjInfo = nullptr;
@@ -96,6 +100,8 @@ void kiv_ObjClearOAM(void) {
     // rotation/scaling parameters are 0.
     kiv_DmaSet32(reinterpret_cast<void *>(MEM_OAM), 0x00000200, KIV_OBJ_COUNT * 2);
 }
+
+u32 kiv_ObjAllocVram(u32 BlockCount) { return AllocRun(__kiv_ObjAllocMap, __kiv_ObjAllocPrevMatch, BlockCount); }
 
 void *kiv_ObjSetupMemory(void *pBuffer, u32 Flag) {
     void *p = GetNextWordAlignedMemoryAddr(pBuffer, 0);
@@ -218,11 +224,18 @@ void kiv_ObjSetY(u8 Handle, u16 Y) {
     SetBits(Record(Handle).Attr0, kAttr0Y, Y & kAttr0Y);
 }
 
-void kiv_ObjSetXY(u8 Handle, u16 X, u16 Y) {
-    KIV_OBJ_CHECK_HANDLE(Handle);
+// The call a game makes for every object every frame: ARM code in internal RAM. The
+// compiler would instrument it with the Thumb hooks in ROM, reached from here only
+// through a veneer each way, so it calls the ARM hooks itself, as the compiler would.
+KIV_NOTRACE __attribute__((target("arm"), section(".iwram.kivObj.setxy"), noinline)) void kiv_ObjSetXY(u8 Handle, u16 X, u16 Y) {
+    void *const self = reinterpret_cast<void *>(&kiv_ObjSetXY);
+    void *const caller = __builtin_return_address(0);
+    __kiv_TraceEnterArm(self, caller);
+    KIV_OBJ_IWRAM_CHECK_HANDLE(Handle);
     // Attr0 and Attr1 are one word: one read and one write.
     u32a *attr01 = reinterpret_cast<u32a *>(&Record(Handle).Attr0);
     *attr01 = (*attr01 & ~(kAttr0Y | kAttr1X << 16)) | (Y & kAttr0Y) | (X & kAttr1X) << 16;
+    __kiv_TraceExitArm(self, caller);
 }
 
 void kiv_ObjSetPrio(u8 Handle, u32 Prio) {

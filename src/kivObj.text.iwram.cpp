@@ -1,15 +1,22 @@
 // The object module's code in internal work RAM: create, clone and delete, the
 // allocator of object video RAM, and the copy of the records to OAM. ARM code, run
 // from the 32-bit zero-wait bus.
+#define KIV_SOURCE "src/kivObj.text.iwram"
+
 #include "kivObjInternal.h"
 
-#define KIV_SOURCE "src/kivObj.text.iwram"
+// Everything traced here is ARM code in internal RAM: it calls the ARM copies of the
+// profiling hooks that sit beside it, not the Thumb ones in ROM, which it could
+// only reach through a mode-switching veneer each way.
+extern "C" void __cyg_profile_func_enter(void *, void *) __asm__("__kiv_TraceEnterArm");
+extern "C" void __cyg_profile_func_exit(void *, void *) __asm__("__kiv_TraceExitArm");
 
 // Each function gets a section of its own, so that a game that never clones does
 // not carry the clone code in internal RAM.
 #define KIV_OBJ_IWRAM(name) __attribute__((target("arm"), section(".iwram.kivObj." name), noinline))
 
 using namespace kiv::obj;
+
 
 extern "C" {
 
@@ -38,102 +45,72 @@ namespace {
 
 using u32a = u32 __attribute__((may_alias));
 
-constexpr u32 kMapEnd = KIV_OBJ_VRAM_TILES;
-constexpr u32 kMaxBlocks = 128;
 constexpr u32 kRotScaleGroups = 32;
 
-// The first tile of `blocks` free tiles whose run starts in [from, to); kMapEnd when
-// there is none. `from` must be a run boundary: a free tile whose run of free tiles
-// starts there or earlier, a run's first tile, or the end. Runs are skipped whole, so
-// only their first entries are read.
-KIV_INLINE u32 FindFreeRun(const u16 *map, u32 from, u32 to, u32 blocks) {
-    u32 start = from;
-    u32 tile = from;
-    while (tile < kMapEnd) {
-        const u32 entry = map[tile];
-        if (entry != 0) {
-            tile += entry >> 8;
-            start = tile;
-            if (start >= to) break;
-            continue;
-        }
-        ++tile;
-        if (tile - start == blocks) return start;
-    }
-    return kMapEnd;
-}
+}  // namespace
 
-// Shared by kiv_ObjAllocVram and kiv_ObjCreateEx, which calls it without a trace
-// entry of its own.
-KIV_NOTRACE KIV_OBJ_IWRAM("findrun") u32 AllocVram(u32 blocks) {
-    if (blocks == 0 || blocks > kMaxBlocks) return kMapEnd;
-    const u16 *map = __kiv_ObjAllocMap;
-    const u32 hint = ((2048 - (__kiv_ObjAllocPrevMatch & 2047)) & 2047) / 2;
-    // The hint is always a run boundary: create and delete set it to one, and a
-    // restore, which replaces the map, sets it back to tile 0.
-    const u32 tile = FindFreeRun(map, hint, kMapEnd, blocks);
-    if (tile != kMapEnd) return tile;
-    // Wrap around: a run that starts below the hint may reach past it.
-    return FindFreeRun(map, 0, hint, blocks);
-}
+namespace {
 
-// Takes the top handle off the stack and appends it at the back of the list.
-KIV_INLINE u32 TakeHandleAtBack() {
+// Takes the top handle off the stack and links it in at the back of the list; the
+// caller writes the record, with Next 255 and Prev the returned old back.
+struct NewHandle {
+    u32 handle, last;
+};
+KIV_INLINE NewHandle TakeHandleAtBack() {
     const u32 handle = __kiv_ObjStack[--__kiv_ObjCount];
-    ObjInfo &record = Record(handle);
     const u32 last = __kiv_ObjLast & 0xFF;
-    record.Next = kNone;
-    record.Prev = static_cast<u8>(last);
     if (last == kNone)
         __kiv_ObjFirst = handle;
     else
         Record(last).Next = static_cast<u8>(handle);
     __kiv_ObjLast = handle;
-    return handle;
+    return {handle, last};
+}
+
+// The whole record in one store-multiple (external RAM takes sequential words
+// faster than single stores). Attr2's word holds Next and Prev above it.
+KIV_INLINE void WriteRecord(ObjInfo &record, u32 attr01, u32 attr2, u32 last, u32 flags, const void *gfx) {
+    register u32 w0 asm("r4") = attr01;
+    register u32 w1 asm("r5") = attr2 | kNone << 16 | last << 24;
+    register u32 w2 asm("r6") = flags;
+    register const void *w3 asm("r7") = gfx;
+    __asm__ volatile("stmia %[r], {%[a], %[b], %[c], %[d]}"
+                     : "=m"(record)
+                     : [r] "r"(&record), [a] "r"(w0), [b] "r"(w1), [c] "r"(w2), [d] "r"(w3));
 }
 
 }  // namespace
 
 extern "C" {
 
-KIV_OBJ_IWRAM("alloc") u32 kiv_ObjAllocVram(u32 BlockCount) { return AllocVram(BlockCount); }
-
 KIV_OBJ_IWRAM("create") u8 kiv_ObjCreateEx(const void *pGfx, u16 Attr0, u16 Attr1, u16 Attr2) {
     if (__kiv_ObjCount == 0) return KIV_OBJ_ERR_NOHANDLE;
     const u32 shapeSize = (Attr0 >> 14) * 4 + (Attr1 >> 14);
     const u32 blocks = OBJ_SHAPESIZE_TO_BYTES_LUT[shapeSize] >> ((Attr0 & 0x2000) ? 5 : 6);
-    const u32 tile = AllocVram(blocks);
+    const u32 tile = AllocRun(__kiv_ObjAllocMap, __kiv_ObjAllocPrevMatch, blocks);
     if (tile >= kMapEnd) return KIV_OBJ_ERR_NOVRAM;
     __kiv_ObjAllocMap[tile] = static_cast<u16>((blocks << 8) | 1);
     __kiv_ObjAllocPrevMatch = 2048 - ((2 * (tile + blocks)) & 2047);
 
-    const u32 handle = TakeHandleAtBack();
-    ObjInfo &record = Record(handle);
-    record.Attr0 = Attr0;
-    record.Attr1 = Attr1;
-    record.Attr2 = static_cast<u16>((Attr2 & 0xFC00) | tile);
-    record.Flags = blocks | OBJ_FLAGS_EXISTS | OBJ_FLAGS_VISIBLE | kNoOamSlot | (pGfx ? OBJ_FLAGS_GFXPENDING : 0);
-    record.pGfx = pGfx;
-    return static_cast<u8>(handle);
+    const NewHandle taken = TakeHandleAtBack();
+    WriteRecord(Record(taken.handle), Attr0 | static_cast<u32>(Attr1) << 16, (Attr2 & 0xFC00) | tile, taken.last,
+                blocks | OBJ_FLAGS_EXISTS | OBJ_FLAGS_VISIBLE | kNoOamSlot | (pGfx ? OBJ_FLAGS_GFXPENDING : 0), pGfx);
+    return static_cast<u8>(taken.handle);
 }
 
 KIV_OBJ_IWRAM("clone") u8 kiv_ObjClone(u8 Handle, u16 X, u16 Y) {
-    KIV_OBJ_CHECK_HANDLE(Handle);
+    KIV_OBJ_IWRAM_CHECK_HANDLE(Handle);
     if (__kiv_ObjCount == 0) return KIV_OBJ_ERR_NOHANDLE;
     const ObjInfo &source = Record(Handle);
     const u32 Slot = TileIndex(source);
-    KIV_CHECK((__kiv_ObjAllocMap[Slot] & 0x00ff)!=0, "Block unused. Allocate first, then realloc!");
-    KIV_CHECK((__kiv_ObjAllocMap[Slot] >> 8) != 0, "No blocks allocated");
+    KIV_IWRAM_CHECK((__kiv_ObjAllocMap[Slot] & 0x00ff)!=0, "Block unused. Allocate first, then realloc!");
+    KIV_IWRAM_CHECK((__kiv_ObjAllocMap[Slot] >> 8) != 0, "No blocks allocated");
 
-    const u32 handle = TakeHandleAtBack();
+    const NewHandle taken = TakeHandleAtBack();
     ++__kiv_ObjAllocMap[Slot];
-    ObjInfo &record = Record(handle);
-    record.Attr0 = static_cast<u16>((source.Attr0 & 0xFF00) | (Y & 0x00FF));
-    record.Attr1 = static_cast<u16>((source.Attr1 & 0xFE00) | (X & 0x01FF));
-    record.Attr2 = source.Attr2;
-    record.Flags = source.Flags | OBJ_FLAGS_CLONE;
-    record.pGfx = source.pGfx;
-    return static_cast<u8>(handle);
+    WriteRecord(Record(taken.handle), (source.Attr0 & 0xFF00) | (Y & 0x00FF) | ((source.Attr1 & 0xFE00) | (X & 0x01FF)) << 16,
+                source.Attr2, taken.last, source.Flags | OBJ_FLAGS_CLONE, source.pGfx);
+    return static_cast<u8>(taken.handle);
 }
 
 // A handle that names no object (a second delete, say) is left alone: pushing it
@@ -159,56 +136,147 @@ KIV_OBJ_IWRAM("delete") void kiv_ObjDelete(u8 Handle) {
     __kiv_ObjStack[__kiv_ObjCount++] = Handle;
 }
 
+}  // extern "C"
+
+namespace {
+
+// The common object: shown, nothing to upload, already in the OAM entry it had.
+// Copies objects to OAM from `link` (a handle in bits 16-23, as the links word
+// holds it) along the list until the list ends or an object needs more (hidden,
+// graphics pending), records the OAM entry of each object whose entry changed, and
+// returns the state to go on from. ARM assembly because this loop is the whole cost
+// of the copy: the load-multiple of a record's first twelve bytes takes 18 of its
+// cycles (external RAM), and the rest is eleven instructions. The entry index is
+// the OAM address itself: (address << 13) puts index << 16, the OAM slot field,
+// where the flags keep it.
+struct CopyState {
+    u32 link;           // next handle << 16; 0xFF0000 at the end of the list
+    volatile u32 *oam;  // next OAM entry
+    ObjInfo *record;    // the object that stopped the loop
+    u32 attr01, attr2Links, flags;
+};
+
+constexpr u32 kSlotOfOamShift = 13;
+
+KIV_INLINE u32 SlotBits(volatile u32 *oam) { return ADDR(oam) << kSlotOfOamShift & OBJ_FLAGS_OAMSLOT_MASK; }
+
+KIV_INLINE void CopyShownObjects(ObjInfo *records, CopyState &st) {
+    u32 link = st.link, t;
+    volatile u32 *oam = st.oam;
+    ObjInfo *record;
+    // A load-multiple fills registers in ascending order: the three are pinned.
+    register u32 attr01 asm("r4");
+    register u32 attr2Links asm("r5");
+    register u32 flags asm("r6");
+    __asm__ volatile(
+        "   cmp   %[link], #0xFF0000\n"
+        "   beq   3f\n"
+        "1: add   %[rec], %[base], %[link], lsr #12\n"
+        "   ldmia %[rec], {%[a01], %[a2], %[fl]}\n"
+        // Zero in the masked bits when shown, not pending and in this entry.
+        "   eor   %[t], %[fl], %[oam], lsl #13\n"
+        "   eor   %[t], %[t], %[v]\n"
+        "   tst   %[t], %[mask]\n"
+        "   bne   4f\n"
+        "2: str   %[a01], [%[oam]], #4\n"
+        "   strh  %[a2], [%[oam]], #4\n"
+        "   and   %[link], %[a2], #0xFF0000\n"
+        "   cmp   %[link], #0xFF0000\n"
+        "   bne   1b\n"
+        "   b     3f\n"
+        // Shown and not pending, but in another entry than last time: note it.
+        "4: and   %[t], %[fl], %[vp]\n"
+        "   cmp   %[t], %[v]\n"
+        "   bne   3f\n"
+        "   bic   %[t], %[fl], #0xFF0000\n"
+        "   orr   %[t], %[t], %[oam], lsl #13\n"
+        "   str   %[t], [%[rec], #8]\n"
+        "   b     2b\n"
+        "3:\n"
+        : [link] "+r"(link), [oam] "+r"(oam), [rec] "=&r"(record), [a01] "=&r"(attr01), [a2] "=&r"(attr2Links),
+          [fl] "=&r"(flags), [t] "=&r"(t)
+        : [base] "r"(records), [mask] "r"(OBJ_FLAGS_OAMSLOT_MASK | OBJ_FLAGS_VISIBLE | OBJ_FLAGS_GFXPENDING),
+          [vp] "I"(OBJ_FLAGS_VISIBLE | OBJ_FLAGS_GFXPENDING), [v] "I"(OBJ_FLAGS_VISIBLE)
+        : "cc", "memory");
+    static_assert(OBJ_FLAGS_OAMSLOT_SHIFT == 16 && kSlotOfOamShift == 13, "the loop computes the slot field so");
+    st.link = link;
+    st.oam = oam;
+    st.record = record;
+    st.attr01 = attr01;
+    st.attr2Links = attr2Links;
+    st.flags = flags;
+}
+
+// A hidden object, or one whose graphics are still to be uploaded: rare enough to
+// stay in ROM, which keeps the copy's internal-RAM code small.
+KIV_NOTRACE __attribute__((noinline)) void CopyOtherObject(CopyState &st) {
+    u32 flags = st.flags;
+    if (flags & OBJ_FLAGS_GFXPENDING) {
+        kiv_DmaCopy16(reinterpret_cast<void *>(kObjVram + 32 * (st.attr2Links & kTileIndexMask)), st.record->pGfx,
+                      (flags & OBJ_FLAGS_BLOCKCOUNT_MASK) * 16);
+        flags &= ~OBJ_FLAGS_GFXPENDING;
+    }
+    if (flags & OBJ_FLAGS_VISIBLE) {
+        flags = (flags & ~OBJ_FLAGS_OAMSLOT_MASK) | SlotBits(st.oam);
+        st.oam[0] = st.attr01;
+        reinterpret_cast<volatile u16 *>(st.oam)[2] = static_cast<u16>(st.attr2Links);
+        st.oam += 2;
+    } else {
+        flags |= OBJ_FLAGS_OAMSLOT_MASK;
+    }
+    if (flags != st.flags) st.record->Flags = flags;
+}
+
+}  // namespace
+
+extern "C" {
+
 // Writes the visible objects into OAM front to back (the front-most into entry 0,
 // which the hardware draws on top among equal priorities), uploads pending
 // graphics, hides the entries left over and writes the 32 rotation/scaling groups.
 // Run it in the vertical blank: OAM is only reliably written then.
 KIV_OBJ_IWRAM("transmit") void kiv_ObjTransmit(void) {
-    KIV_CHECK(__kiv_ObjInfo != NULL, "The object module is not initialized. Call kiv_ObjInit first.");
+    KIV_IWRAM_CHECK(__kiv_ObjInfo != NULL, "The object module is not initialized. Call kiv_ObjInit first.");
     ObjInfo *const records = __kiv_ObjInfo;
-    volatile u32 *oam = reinterpret_cast<volatile u32 *>(MEM_OAM);
-    volatile u32 *const oamEnd = oam + 2 * KIV_OBJ_COUNT;
-    u32 slotBits = 0;
-
-    for (u32 handle = __kiv_ObjFirst & 0xFF; handle != kNone;) {
-        ObjInfo &record = records[handle];
-        // One load-multiple for the first twelve bytes: attributes, links and flags.
-        u32 attr01, attr2Links, flags;
-        __asm__ volatile("ldmia %[r], {%[a], %[b], %[c]}"
-                         : [a] "=&r"(attr01), [b] "=&r"(attr2Links), [c] "=&r"(flags)
-                         : [r] "r"(&record), "m"(record));
-        handle = (attr2Links >> 16) & 0xFF;
-        u32 newFlags = flags | OBJ_FLAGS_OAMSLOT_MASK;
-        if (flags & OBJ_FLAGS_VISIBLE) {
-            oam[0] = attr01;
-            reinterpret_cast<volatile u16 *>(oam)[2] = static_cast<u16>(attr2Links);
-            oam += 2;
-            newFlags = flags & ~OBJ_FLAGS_OAMSLOT_MASK;
-            newFlags |= slotBits;
-            slotBits += 1u << OBJ_FLAGS_OAMSLOT_SHIFT;
-        }
-        if (__builtin_expect(flags & OBJ_FLAGS_GFXPENDING, 0)) {
-            kiv_DmaCopy16(reinterpret_cast<void *>(kObjVram + 32 * (attr2Links & kTileIndexMask)), record.pGfx,
-                          (flags & OBJ_FLAGS_BLOCKCOUNT_MASK) * 16);
-            newFlags &= ~OBJ_FLAGS_GFXPENDING;
-        }
-        if (newFlags != flags) record.Flags = newFlags;
+    CopyState st;
+    st.link = (__kiv_ObjFirst & 0xFF) << 16;
+    st.oam = reinterpret_cast<volatile u32 *>(MEM_OAM);
+    for (;;) {
+        CopyShownObjects(records, st);
+        if (st.link == (kNone << 16)) break;
+        CopyOtherObject(st);
+        st.link = st.attr2Links & (kNone << 16);
     }
     // Attribute 0 with bit 9 set and bit 8 clear: the entry is not drawn.
-    for (; oam < oamEnd; oam += 2) reinterpret_cast<volatile u16 *>(oam)[0] = 0x0200;
+    volatile u32 *const oamEnd = reinterpret_cast<volatile u32 *>(MEM_OAM) + 2 * KIV_OBJ_COUNT;
+    for (volatile u32 *oam = st.oam; oam < oamEnd; oam += 2) reinterpret_cast<volatile u16 *>(oam)[0] = 0x0200;
 
-    // Group n's pa, pb, pc, pd are the fourth halfwords of entries 4n to 4n + 3.
-    const u32a *groups = &__kivObjRotScaleAttributes != nullptr
-                             ? reinterpret_cast<const u32a *>(__kivObjRotScaleAttributes)
-                             : nullptr;
-    if (groups != nullptr) {
-        volatile u16 *param = reinterpret_cast<volatile u16 *>(MEM_OAM) + 3;
-        for (u32 i = 0; i < kRotScaleGroups * 2; ++i, param += 8) {
-            const u32 pair = groups[i];
-            param[0] = static_cast<u16>(pair);
-            param[4] = static_cast<u16>(pair >> 16);
-        }
-    }
+    // Group n's pa, pb, pc, pd are the fourth halfwords of entries 4n to 4n + 3:
+    // two groups read at once, eight halfwords written.
+    if (&__kivObjRotScaleAttributes == nullptr || __kivObjRotScaleAttributes == nullptr) return;
+    const ObjRotScaleGroup *groups = __kivObjRotScaleAttributes;
+    u32 param = MEM_OAM + 6;
+    const u32 end = param + KIV_OBJ_COUNT * 8;
+    __asm__ volatile(
+        "1: ldmia %[g]!, {r2, r3, r4, r5}\n"
+        "   strh  r2, [%[p], #0]\n"
+        "   lsr   r2, r2, #16\n"
+        "   strh  r2, [%[p], #8]\n"
+        "   strh  r3, [%[p], #16]\n"
+        "   lsr   r3, r3, #16\n"
+        "   strh  r3, [%[p], #24]\n"
+        "   strh  r4, [%[p], #32]\n"
+        "   lsr   r4, r4, #16\n"
+        "   strh  r4, [%[p], #40]\n"
+        "   strh  r5, [%[p], #48]\n"
+        "   lsr   r5, r5, #16\n"
+        "   strh  r5, [%[p], #56]\n"
+        "   add   %[p], %[p], #64\n"
+        "   cmp   %[p], %[end]\n"
+        "   bne   1b\n"
+        : [g] "+r"(groups), [p] "+r"(param)
+        : [end] "r"(end), "m"(*groups)
+        : "r2", "r3", "r4", "r5", "cc", "memory");
 }
 
 }  // extern "C"

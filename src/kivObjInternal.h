@@ -40,16 +40,74 @@ KIV_INLINE bool Exists(u32 handle) {
 
 KIV_INLINE u32 TileIndex(const ObjInfo &record) { return record.Attr2 & kTileIndexMask; }
 
+constexpr u32 kMapEnd = KIV_OBJ_VRAM_TILES;
+constexpr u32 kMaxBlocks = 128;
+
+// The first tile of `blocks` free tiles whose run starts in [from, to); kMapEnd when
+// there is none. `from` must be a run boundary: a free tile whose run of free tiles
+// starts there or earlier, a run's first tile, or the end. Runs are skipped whole, so
+// only their first entries are read.
+KIV_INLINE u32 FindFreeRun(const u16 *map, u32 from, u32 to, u32 blocks) {
+    u32 start = from;
+    u32 tile = from;
+    while (tile < kMapEnd) {
+        const u32 entry = map[tile];
+        if (entry != 0) {
+            tile += entry >> 8;
+            start = tile;
+            if (start >= to) break;
+            continue;
+        }
+        ++tile;
+        if (tile - start == blocks) return start;
+    }
+    return kMapEnd;
+}
+
+// The allocator: a run of `blocks` tiles, searched from the hint to the end of
+// object video RAM and then from its start. Inlined into the create (ARM, internal
+// RAM) and into kiv_ObjAllocVram (Thumb, ROM).
+KIV_INLINE u32 AllocRun(const u16 *map, u32 prevMatch, u32 blocks) {
+    if (blocks == 0 || blocks > kMaxBlocks) return kMapEnd;
+    const u32 hint = ((2048 - (prevMatch & 2047)) & 2047) / 2;
+    // The hint is always a run boundary: create and delete set it to one, and a
+    // restore, which replaces the map, sets it back to tile 0.
+    const u32 tile = FindFreeRun(map, hint, kMapEnd, blocks);
+    if (tile != kMapEnd) return tile;
+    // Wrap around: a run that starts below the hint may reach past it.
+    return FindFreeRun(map, 0, hint, blocks);
+}
+
 }  // namespace kiv::obj
 
 #define KIV_OBJ_INVALID_HANDLE "Invalid Object Handle specified. Handle must not be greater than 127."
 #define KIV_OBJ_NO_OBJECT "Object with the specified Handle does not exist.."
 
-// The handle checks that every function taking a handle makes first.
-#define KIV_OBJ_CHECK_HANDLE(h)                                                              \
-    do {                                                                                     \
-        KIV_CHECK_TEXT(HANDLE_ISVALID(h), "HANDLE_ISVALID(" #h ")", KIV_OBJ_INVALID_HANDLE); \
-        KIV_CHECK_TEXT(kiv::obj::Exists(h), "__kiv_ObjExists(" #h ")", KIV_OBJ_NO_OBJECT);   \
+// Failed checks of ARM code in internal RAM report through this function in ROM, so
+// that a check costs internal RAM only its call, not the setup of a whole report.
+// Each source that includes this header defines KIV_SOURCE first.
+namespace {
+[[noreturn]] KIV_NOTRACE __attribute__((noinline, cold, unused)) void ReportFromIwram(const char *text,
+                                                                                   const char *description,
+                                                                                   const char *function, s32 line) {
+    kiv_DebugAssert(text, KIV_SOURCE, function, line, "%s", description);
+}
+}  // namespace
+
+// A check in internal-RAM code; the same report as KIV_CHECK_TEXT.
+#define KIV_IWRAM_CHECK_TEXT(cond, text, description)                                        \
+    do {                                                                                      \
+        if (__builtin_expect(!(cond), 0)) ReportFromIwram(text, description, __func__, __LINE__); \
     } while (0)
+#define KIV_IWRAM_CHECK(cond, description) KIV_IWRAM_CHECK_TEXT(cond, #cond, description)
+
+// The handle checks that every function taking a handle makes first.
+#define KIV_OBJ_CHECK_HANDLE_WITH(check, h)                                         \
+    do {                                                                            \
+        check(HANDLE_ISVALID(h), "HANDLE_ISVALID(" #h ")", KIV_OBJ_INVALID_HANDLE); \
+        check(kiv::obj::Exists(h), "__kiv_ObjExists(" #h ")", KIV_OBJ_NO_OBJECT);   \
+    } while (0)
+#define KIV_OBJ_CHECK_HANDLE(h) KIV_OBJ_CHECK_HANDLE_WITH(KIV_CHECK_TEXT, h)
+#define KIV_OBJ_IWRAM_CHECK_HANDLE(h) KIV_OBJ_CHECK_HANDLE_WITH(KIV_IWRAM_CHECK_TEXT, h)
 
 #endif
