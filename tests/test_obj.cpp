@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "doctest_console.h"
 #include "kivtest.h"
 
@@ -111,6 +113,7 @@ TEST_CASE("every check of the object module") {
         {"init null", [] { kiv_ObjInit(nullptr); }, "pBuffer != NULL", "kiv_ObjInit", "pBuffer must not be NULL. It must point to an word aligned buffer of KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY bytes."},
         {"init unaligned", [] { kiv_ObjInit(gBuffer + 2); }, "ADDR_WORDALIGNED(pBuffer)", "kiv_ObjInit", "pBuffer must be word-aligned. Add ATTR_ALIGNED(4) to buffer declaration."},
         {"invalid handle", [] { kiv_ObjSetX(128, 0); }, "HANDLE_ISVALID(Handle)", "kiv_ObjSetX", "Invalid Object Handle specified. Handle must not be greater than 127."},
+        {"set xy: hand-traced ARM code", [] { kiv_ObjSetXY(3, 1, 1); }, "__kiv_ObjExists(Handle)", "kiv_ObjSetXY", "Object with the specified Handle does not exist.."},
         {"no such object", [] { kiv_ObjGetY(3); }, "__kiv_ObjExists(Handle)", "kiv_ObjGetY", "Object with the specified Handle does not exist.."},
         {"same object behind", [] { kiv_ObjSetBehind(200, 200); }, "Handle != TargetHandle", "kiv_ObjSetBehind", "Cannot change Z-Order of the same object"},
         {"same object before", [] { kiv_ObjSetBefore(h, h); }, "Handle != TargetHandle", "kiv_ObjSetBefore", "Cannot change z-order of the same object"},
@@ -583,4 +586,174 @@ TEST_CASE("the object mosaic half is kept for the background module") {
     kiv_ObjSetMosaicSize(15, 0);
     CHECK(__kiv_ObjMosaicSize == 0x000F);
     kiv_ObjSetMosaicSize(0, 0);
+}
+
+// ----------------------------------------------------- graphics and backup
+
+namespace {
+
+void FillGfx(u16 seed) {
+    for (u32 i = 0; i < sizeof gGfx / 2; ++i) gGfx[i] = static_cast<u16>(seed + i * 3);
+}
+
+bool VramHolds(u16 tile, const u16 *data, u32 halfwords) {
+    for (u32 i = 0; i < halfwords; ++i)
+        if (kObjVram[tile * 16 + i] != data[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST_CASE("graphics are uploaded by the transmit, once, into the shared run") {
+    ObjFixture fixture;
+    FillGfx(0x1000);
+    kiv_DmaSet16(const_cast<u16 *>(kObjVram), 0, 0x4000);
+    const u8 h = Create(kSquare, kSize16, 0, gGfx);  // 4 tiles, 64 halfwords
+    const u16 tile = kiv_ObjGetGfxSlot(h);
+    CHECK(kObjVram[tile * 16] == 0);  // nothing copied at create
+    CHECK((__kiv_ObjInfo[h].Flags & OBJ_FLAGS_GFXPENDING) != 0);
+    kiv_ObjTransmit();
+    CHECK(VramHolds(tile, gGfx, 64));
+    CHECK(kObjVram[tile * 16 + 64] == 0);  // not a halfword past the run
+    CHECK((__kiv_ObjInfo[h].Flags & OBJ_FLAGS_GFXPENDING) == 0);
+
+    // A clone marked for upload changes the graphics its source shows too.
+    const u8 clone = kiv_ObjClone(h, 0, 0);
+    kiv_ObjUpdateGfx(clone, gGfx + 64);
+    CHECK(VramHolds(tile, gGfx, 64));  // deferred: video RAM unchanged yet
+    CHECK((__kiv_ObjInfo[h].Flags & OBJ_FLAGS_GFXPENDING) == 0);
+    kiv_ObjTransmit();
+    CHECK(VramHolds(tile, gGfx + 64, 64));
+    CHECK((__kiv_ObjInfo[clone].Flags & OBJ_FLAGS_GFXPENDING) == 0);
+
+    // Hidden objects get their graphics too.
+    kiv_ObjSetVisible(h, FALSE);
+    kiv_ObjUpdateGfx(h, gGfx + 128);
+    kiv_ObjTransmit();
+    CHECK(VramHolds(tile, gGfx + 128, 64));
+}
+
+TEST_CASE("decompression goes straight into the run and leaves a pending upload pending") {
+    ObjFixture fixture;
+    // A run-length block: header (type 3, 32 bytes), one run of 32 bytes of 0x77.
+    alignas(4) static const u8 rl[] = {0x30, 32, 0, 0, 0x80 | (32 - 3), 0x77, 0, 0};
+    FillGfx(0x2000);
+    const u8 h = Create(kSquare, 0, 0, gGfx);
+    const u16 tile = kiv_ObjGetGfxSlot(h);
+    kiv_ObjUpdateGfxUnComp(h, rl, KIV_COMPRESSION_RL_VRAM);
+    CHECK(kObjVram[tile * 16] == 0x7777);
+    CHECK(kObjVram[tile * 16 + 15] == 0x7777);
+    CHECK((__kiv_ObjInfo[h].Flags & OBJ_FLAGS_GFXPENDING) != 0);
+    CHECK(__kiv_ObjInfo[h].pGfx == gGfx);
+    kiv_ObjTransmit();
+    CHECK(VramHolds(tile, gGfx, 16));
+}
+
+TEST_CASE("backup and restore bring back objects, list, free handles and pending flags") {
+    ObjFixture fixture;
+    FillGfx(0x3000);
+    const u8 a = Create(kSquare, 0, 0, gGfx);
+    const u8 b = Create(kWide, kSize16);
+    const u8 c = kiv_ObjClone(a, 10, 20);
+    kiv_ObjBringToFront(b);
+    kiv_ObjTransmit();            // a's graphics uploaded: no longer pending
+    kiv_ObjUpdateGfx(b, gGfx);    // b pending at backup time
+    const ListText before = List();
+    memset(gBackup, 0xEE, sizeof gBackup);
+    kiv_ObjBackup(gBackup, 0);
+    CHECK(gBackup[4224] == b);
+    CHECK(gBackup[4225] == c);
+    CHECK(gBackup[4226] == 125);
+    CHECK(memcmp(gBackup, gBuffer, 4224) == 0);
+
+    for (const u8 flags : {0, 1}) {
+        INFO("flags " << flags);
+        kiv_ObjDelete(a);
+        kiv_ObjDelete(b);
+        kiv_ObjDelete(c);
+        const u8 d = Create();
+        (void)d;
+        kiv_ObjRestore(gBackup, flags);
+        CHECK(doctest::String(List().text) == doctest::String(before.text));
+        CHECK(kiv_ObjGetFreeSlots() == 125);
+        CHECK(kiv_ObjExists(124) == FALSE);
+        CHECK(__kiv_ObjAllocMap[kiv_ObjGetGfxSlot(a)] == 0x0102);
+        CHECK((__kiv_ObjInfo[b].Flags & OBJ_FLAGS_GFXPENDING) != 0);
+        // With flag 1 every object with a graphics source is uploaded again.
+        CHECK(((__kiv_ObjInfo[a].Flags & OBJ_FLAGS_GFXPENDING) != 0) == (flags == 1));
+        CHECK(((__kiv_ObjInfo[c].Flags & OBJ_FLAGS_GFXPENDING) != 0) == (flags == 1));
+        CHECK_INVARIANTS();
+        CHECK(Create() == 124);  // the handle that was next at backup time
+        kiv_ObjDelete(124);
+    }
+}
+
+// ------------------------------------------------------------ copy to OAM
+
+TEST_CASE("the transmit writes the list into OAM front to back and hides the rest") {
+    ObjFixture fixture;
+    for (u32 e = 0; e < KIV_OBJ_COUNT; ++e) kOam[e * 4] = 0x0011;  // every entry shown before
+    const u8 back = Create(0x0010, 0x0020, 0x0400);
+    const u8 hidden = Create(0x0030, 0x0040, 0x0800);
+    const u8 front = Create(0x0050, 0x0060, 0x0C00);
+    kiv_ObjBringToFront(front);
+    kiv_ObjSetVisible(hidden, FALSE);
+    kiv_ObjTransmit();
+    CHECK(kOam[0] == 0x0050);
+    CHECK(kOam[1] == 0x0060);
+    CHECK(kOam[2] == (0x0C00 | kiv_ObjGetGfxSlot(front)));
+    CHECK(kOam[4] == 0x0010);
+    CHECK(kOam[5] == 0x0020);
+    CHECK(kOam[6] == (0x0400 | kiv_ObjGetGfxSlot(back)));
+    CHECK(kiv_ObjGetOamSlot(front) == 0);
+    CHECK(kiv_ObjGetOamSlot(back) == 1);
+    CHECK(kiv_ObjGetOamSlot(hidden) == 255);
+    bool restHidden = true;
+    for (u32 e = 2; e < KIV_OBJ_COUNT; ++e) restHidden = restHidden && (kOam[e * 4] & 0x0300) == 0x0200;
+    CHECK(restHidden);
+
+    // Shown again: it takes its place in the order, the objects behind move up.
+    kiv_ObjSetVisible(hidden, TRUE);
+    kiv_ObjSetXY(back, 7, 9);
+    kiv_ObjTransmit();
+    CHECK(kiv_ObjGetOamSlot(front) == 0);
+    CHECK(kiv_ObjGetOamSlot(back) == 1);
+    CHECK(kiv_ObjGetOamSlot(hidden) == 2);
+    CHECK(kOam[4] == 0x0009);
+    CHECK(kOam[5] == 0x0007);
+    CHECK(kOam[8] == 0x0030);
+    CHECK((kOam[12] & 0x0300) == 0x0200);
+
+    // All 128 in use: the last entry holds the back-most object.
+    kiv_ObjReset(gBuffer);
+    for (u32 i = 0; i < KIV_OBJ_COUNT; ++i) REQUIRE(Create(static_cast<u16>(i), 0, 0) < 128);
+    kiv_ObjTransmit();
+    CHECK(kOam[127 * 4] == 127);
+    CHECK(kiv_ObjGetOamSlot(kiv_ObjGetLast()) == 127);
+}
+
+TEST_CASE("the transmit writes the rotation/scaling groups when that module runs") {
+    ObjFixture fixture;
+    alignas(4) static u8 rotBuffer[KIV_SUBSYSTEM_OBJROTSCALE_REQUIREDMEMORY];
+    kiv_ObjRotScaleInit(rotBuffer);
+    const u8 r0 = kiv_ObjRotScaleCreate(0, 256, 512);
+    kiv_ObjRotScaleUpdate(r0, 0, 256, 512);
+    s16 *params = &__kivObjRotScaleAttributes[0].pa;
+    for (u32 g = 1; g < OBJ_ROTSCALE_COUNT; ++g)
+        for (u32 k = 0; k < 4; ++k) params[g * 4 + k] = static_cast<s16>(g * 16 + k - 300);
+    const u8 h = Create(0x0005, 0x0006, 0);
+    kiv_ObjTransmit();
+    CHECK(kOam[3] == 256);   // pa of group 0 in entry 0
+    CHECK(kOam[7] == 0);     // pb
+    CHECK(kOam[11] == 0);    // pc
+    CHECK(kOam[15] == 512);  // pd
+    bool groups = true;
+    for (u32 g = 1; g < OBJ_ROTSCALE_COUNT; ++g)
+        for (u32 k = 0; k < 4; ++k) groups = groups && static_cast<s16>(kOam[(g * 4 + k) * 4 + 3]) == static_cast<s16>(g * 16 + k - 300);
+    CHECK(groups);
+    // The parameters did not overwrite the object's attributes.
+    CHECK(kOam[0] == 0x0005);
+    CHECK(kOam[1] == 0x0006);
+    CHECK(kOam[2] == kiv_ObjGetGfxSlot(h));
+    kiv_ObjRotScaleQuit();
 }
