@@ -1,0 +1,51 @@
+// Objects: the copy to OAM with every object and group in use, beside a raw DMA of
+// a ready-made OAM image, and the per-object calls of a frame.
+#include "bench.h"
+
+namespace {
+
+alignas(4) u8 gObjBuffer[KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY];
+alignas(4) u8 gRotBuffer[KIV_SUBSYSTEM_OBJROTSCALE_REQUIREDMEMORY];
+// A complete OAM image in internal work RAM, as a game that keeps its own would.
+__attribute__((section(".iwram_bss.bench_oam"))) u32 gOamImage[256];
+
+volatile u32 &RegDmaSource = *reinterpret_cast<volatile u32 *>(0x040000D4);
+volatile u32 &RegDmaDest = *reinterpret_cast<volatile u32 *>(0x040000D8);
+volatile u32 &RegDmaCount = *reinterpret_cast<volatile u32 *>(0x040000DC);
+
+constexpr u32 kCalls = 100;
+
+}  // namespace
+
+KIV_BENCH("Objects") {
+    kiv_ObjInit(gObjBuffer);
+    kiv_ObjRotScaleInit(gRotBuffer);
+    for (u32 i = 0; i < OBJ_ROTSCALE_COUNT; ++i) kiv_ObjRotScaleCreate(i * 16, 256, 256);
+    for (u32 i = 0; i < KIV_OBJ_COUNT; ++i) kiv_ObjCreateEx(nullptr, static_cast<u16>(i), static_cast<u16>(i), 0);
+
+    const u32 transmit = kivb::MeasureWarm([] { kiv_ObjTransmit(); });
+    kivb::Row("kiv_ObjTransmit, 128 objects + 32 groups", transmit, KIV_OBJ_COUNT);
+    const u32 raw = kivb::MeasureWarm([] {
+        RegDmaDest = MEM_OAM;
+        RegDmaSource = ADDR(gOamImage);
+        RegDmaCount = 256 | (0x8400u << 16);
+        kivb::SyncDma();
+    });
+    kivb::Row("raw DMA of a 1 KB OAM image from IWRAM", raw, 256);
+
+    const u8 last = kiv_ObjGetLast();
+    kiv_ObjDelete(last);
+    const u32 pair = kivb::MeasureWarm([] {
+        for (u32 i = 0; i < kCalls; ++i) kiv_ObjDelete(kiv_ObjCreateEx(nullptr, 0, 0x4000, 0));
+    });
+    kivb::Row("kiv_ObjCreateEx + kiv_ObjDelete (loop of 100)", pair, kCalls);
+
+    u8 h = kiv_ObjGetFirst();
+    const u32 setXY = kivb::MeasureWarm([&] {
+        for (u32 i = 0; i < kCalls; ++i) kiv_ObjSetXY(h, static_cast<u16>(i), static_cast<u16>(i));
+    });
+    kivb::Row("kiv_ObjSetXY (loop of 100)", setXY, kCalls);
+
+    kiv_ObjRotScaleQuit();
+    kiv_ObjQuit();
+}
