@@ -193,6 +193,14 @@ TEST_CASE("slots are handed out in order and come back by their last user") {
         CHECK(kiv_ObjRotScaleCreate(0, 256, 256) == 0);
         CHECK(kiv_ObjRotScaleCreate(0, 256, 256) == 3);
     }
+    SUBCASE("handle 32 does not exist, whatever lies past the counts") {
+        kiv_ObjRotScaleDelete(0);
+        kiv_ObjRotScaleDelete(1);
+        kiv_ObjRotScaleDelete(2);  // stack entry 0, the byte after the counts, is now 2
+        REQUIRE(__kiv_ObjRotScaleRefCnt[OBJ_ROTSCALE_COUNT] == 2);
+        CHECK_FALSE(kiv_ObjRotScaleExists(OBJ_ROTSCALE_COUNT));
+        CHECK(kiv_ObjRotScaleCreate(0, 256, 256) == 2);
+    }
     SUBCASE("all 32, then one freed") {
         for (u32 i = 3; i < OBJ_ROTSCALE_COUNT; ++i) CHECK(kiv_ObjRotScaleCreate(0, 256, 256) == i);
         CHECK(kiv_ObjRotScaleGetFreeSlots() == 0);
