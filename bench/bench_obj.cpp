@@ -45,6 +45,14 @@ KIV_BENCH("Objects") {
         for (u32 i = 0; i < kCalls; ++i) kiv_ObjSetXY(h, static_cast<u16>(i), static_cast<u16>(i));
     });
     kivb::Row("kiv_ObjSetXY (loop of 100)", setXY, kCalls);
+    kivb::Note("");
+    kivb::Note("The copy to OAM walks the z-order list in ARM code in internal RAM. Per shown object: one");
+    kivb::Note("load-multiple of the record's first twelve bytes from external RAM (attributes, links, flags:");
+    kivb::Note("about 20 cycles, the floor of the path), two OAM stores and eight instructions; the OAM entry");
+    kivb::Note("is written into the flags only when it changed. The 32 groups are read two at a time and");
+    kivb::Note("written as 128 halfwords (about 850 cycles). Create, delete and SetXY run as ARM in internal");
+    kivb::Note("RAM with ARM copies of the profiling hooks beside them; from Thumb code in ROM each call still");
+    kivb::Note("pays its mode-switching veneer (about 15 cycles) and the hooks (about 60 here).");
 
     kiv_ObjRotScaleQuit();
     kiv_ObjQuit();
