@@ -79,15 +79,20 @@ void kiv_DebugSetOnAssert(POnAssertFunc OnAssert);
 
 extern const char KIVDMA_C[];
 
-/* All transfers use DMA channel 3; at most 65,536 units per call. */
+/* All transfers use DMA channel 3. One transfer moves at most 65,536 units; a larger
+ * size is moved whole, in several transfers one after the other. */
 void kiv_DmaCopy16(void *pDest, const void *pSrc, u32 SizeIn16BitWords);
 void kiv_DmaCopy32(void *pDest, const void *pSrc, u32 SizeIn32BitWords);
 /* Arms a halfword copy for the start of the next vertical blank and returns at once.
- * pSrc must stay valid until then; any other DMA call before it cancels the copy. */
+ * pSrc must stay valid until then; any other DMA call before it cancels the copy,
+ * also one made from an interrupt handler. Above 65,536 halfwords the call waits for
+ * the blank itself and returns when everything is moved. */
 void kiv_DmaCopy16VBL(void *pDest, const void *pSrc, u32 SizeIn16BitWords);
 void kiv_DmaSet16(void *pDest, u16 Value, u32 SizeIn16BitWords);
 void kiv_DmaSet32(void *pDest, u32 Value, u32 SizeIn32BitWords);
-/* Byte fill; safe in video and palette RAM, where the console has no byte writes. */
+/* Byte fill; safe in video, palette and object memory, where the console has no byte
+ * writes (an edge byte there is written by reading and rewriting its halfword; in
+ * work RAM it is a plain byte store). */
 void kiv_DmaSet8(void *pDest, u8 Value, u32 SizeInBytes);
 void kiv_DmaZeroMemory(void *pDest, u32 SizeInBytes);
 
