@@ -273,17 +273,28 @@ TEST_CASE("a copy armed for the vertical blank") {
         WaitForLine(161);
         CHECK(memcmp(gTarget, gSource, sizeof gTarget) == 0);
     }
-    SUBCASE("is cancelled by any later DMA call") {
-        memset(gTarget, 0, sizeof gTarget);
+    SUBCASE("is cancelled by any later DMA call, which still does its own work") {
         static u32 other[4];
-        WaitForLine(20);
-        kiv_DmaCopy16VBL(gTarget, gSource, 64);
-        kiv_DmaSet32(other, 7, 4);
-        kivt::WaitVBlankStart();
-        WaitForLine(161);
-        CHECK(gTarget[0] == 0);
-        CHECK(gTarget[63] == 0);
-        CHECK(other[3] == 7);
+        static void (*const laterCalls[])() = {
+            [] { kiv_DmaSet32(other, 7, 4); },
+            [] { kiv_DmaSet16(other, 7, 8); },
+            [] { kiv_DmaSet8(other, 7, 16); },
+            [] { kiv_DmaCopy32(other, gSource, 4); },
+            [] { kiv_DmaCopy16(other, gSource, 8); },
+        };
+        for (u32 i = 0; i < sizeof laterCalls / sizeof laterCalls[0]; ++i) {
+            INFO("later call " << i);
+            memset(gTarget, 0, sizeof gTarget);
+            memset(other, 0, sizeof other);
+            WaitForLine(20);
+            kiv_DmaCopy16VBL(gTarget, gSource, 64);
+            laterCalls[i]();
+            CHECK(other[3] != 0);
+            kivt::WaitVBlankStart();
+            WaitForLine(161);
+            CHECK(gTarget[0] == 0);
+            CHECK(gTarget[63] == 0);
+        }
     }
 }
 
