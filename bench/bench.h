@@ -3,6 +3,7 @@
 #define KIV_BENCH_H
 
 #include "kiv.h"
+#include "kiv_hw.h"
 #include "kivtest.h"
 
 namespace kivb {
@@ -42,7 +43,7 @@ void Note(const char *text);
 // Reads a DMA register back: with the prefetch buffer on, the CPU runs ahead of a
 // DMA start, so a timer stopped right after the start would stop too early.
 inline void SyncDma() {
-    (void)*reinterpret_cast<volatile u16 *>(0x040000DE);
+    (void)KIV_REG_DMA3CNT_H;
 }
 }  // namespace kivb
 

@@ -1,22 +1,24 @@
 // Core paths: the profiling hooks and the DMA functions beside raw DMA.
 #include "bench.h"
+#include "kiv_hw.h"
 
 extern "C" u32 BenchInstrumentedLeaf(u32 x);
 extern "C" u32 BenchPlainLeaf(u32 x);
 
 namespace {
 
-volatile u32 &RegDmaSource = *reinterpret_cast<volatile u32 *>(0x040000D4);
-volatile u32 &RegDmaDest = *reinterpret_cast<volatile u32 *>(0x040000D8);
-volatile u32 &RegDmaCount = *reinterpret_cast<volatile u32 *>(0x040000DC);
-
 alignas(4) u8 gEwram[2048];
-u8 *const kVram = reinterpret_cast<u8 *>(0x06004000);
+u8 *const kVram = reinterpret_cast<u8 *>(KIV_MEM_VRAM + 0x4000);
+
+constexpr u32 kCopy16 = KIV_DMA_ENABLE | KIV_DMA_16BIT;
+constexpr u32 kCopy32 = KIV_DMA_ENABLE | KIV_DMA_32BIT;
+constexpr u32 kFill16 = KIV_DMA_ENABLE | KIV_DMA_16BIT | KIV_DMA_SRC_FIXED;
+constexpr u32 kFill32 = KIV_DMA_ENABLE | KIV_DMA_32BIT | KIV_DMA_SRC_FIXED;
 
 void RawDma(void *dest, const void *src, u32 count, u32 control) {
-    RegDmaDest = ADDR(dest);
-    RegDmaSource = ADDR(src);
-    RegDmaCount = count | (control << 16);
+    KIV_REG_DMA3DAD = ADDR(dest);
+    KIV_REG_DMA3SAD = ADDR(src);
+    KIV_REG_DMA3CNT = count | (control << 16);
     kivb::SyncDma();
 }
 
@@ -47,9 +49,9 @@ void TwoSizes(const char *name, u32 small, u32 large, F &&body) {
 
 KIV_BENCH("DMA: external RAM to video RAM, 256 and 512 units") {
     TwoSizes("kiv_DmaCopy32", 256, 512, [](u32 n) { kiv_DmaCopy32(kVram, gEwram, n); kivb::SyncDma(); });
-    TwoSizes("raw DMA copy, 32-bit", 256, 512, [](u32 n) { RawDma(kVram, gEwram, n, 0x8400); });
+    TwoSizes("raw DMA copy, 32-bit", 256, 512, [](u32 n) { RawDma(kVram, gEwram, n, kCopy32); });
     TwoSizes("kiv_DmaCopy16", 256, 512, [](u32 n) { kiv_DmaCopy16(kVram, gEwram, n); kivb::SyncDma(); });
-    TwoSizes("raw DMA copy, 16-bit", 256, 512, [](u32 n) { RawDma(kVram, gEwram, n, 0x8000); });
+    TwoSizes("raw DMA copy, 16-bit", 256, 512, [](u32 n) { RawDma(kVram, gEwram, n, kCopy16); });
 }
 
 KIV_BENCH("DMA fills into video RAM, 256 and 512 units") {
@@ -58,8 +60,8 @@ KIV_BENCH("DMA fills into video RAM, 256 and 512 units") {
     volatile u16 fillHalf = 0x5A5A;
     TwoSizes("kiv_DmaSet32", 256, 512, [](u32 n) { kiv_DmaSet32(kVram, 0x12345678, n); kivb::SyncDma(); });
     TwoSizes("raw DMA fill, 32-bit", 256, 512,
-             [&](u32 n) { RawDma(kVram, const_cast<u32 *>(&fillWord), n, 0x8500); });
+             [&](u32 n) { RawDma(kVram, const_cast<u32 *>(&fillWord), n, kFill32); });
     TwoSizes("kiv_DmaSet8, odd start (bytes)", 512, 1024, [](u32 n) { kiv_DmaSet8(kVram + 1, 0x5A, n); kivb::SyncDma(); });
     TwoSizes("raw DMA fill, 16-bit (bytes)", 512, 1024,
-             [&](u32 n) { RawDma(kVram, const_cast<u16 *>(&fillHalf), n / 2, 0x8100); });
+             [&](u32 n) { RawDma(kVram, const_cast<u16 *>(&fillHalf), n / 2, kFill16); });
 }

@@ -3,6 +3,12 @@
 #include <stdio.h>
 
 #include "bench.h"
+#include "kiv_hw.h"
+
+extern "C" {
+volatile u16 gBareCounter;
+volatile bool gEntered;
+}
 
 namespace {
 
@@ -32,11 +38,10 @@ u32 MeasureCaptures() {
 // no second clock and no start-up offset to subtract. The handler's first
 // instruction loads the register address and its second reads the counter, so
 // the figure is the latency up to the handler's first access, the BIOS's entry,
-// the runtime's dispatch and its scan of the lower types included. The main
+// the runtime's dispatch and its look-up of the type included. The main
 // program spins in a loop in ROM meanwhile; the reload changes from sample to
 // sample so that the request meets the loop at different instructions.
 volatile u16 gCounterAtEntry;
-volatile bool gEntered;
 
 template <u32 Timer>
 void StampHandler() {
@@ -49,11 +54,39 @@ struct Latency {
     u32 mean, worst;
 };
 
+// The BIOS's share: a bare ARM routine in internal work RAM in place of the runtime's
+// dispatch, whose second instruction reads timer 0's counter (the stamp handler's
+// first two instructions do the same).
+extern "C" KIV_IWRAM_CODE KIV_ARM_CODE __attribute__((naked)) void BenchBareVector() {
+    __asm__ volatile(
+        "mov r3, %[io]\n\t"
+        "ldr r0, [r3, %[counter]]\n\t"         /* counter, control above it */
+        "ldr r1, =gBareCounter\n\t"
+        "strh r0, [r1]\n\t"
+        "add r3, r3, %[counter]\n\t"
+        "mov r0, #0\n\t"
+        "strh r0, [r3, #2]\n\t"               /* timer 0 stopped */
+        "mov r3, %[io]\n\t"
+        "add r3, r3, #0x200\n\t"
+        "mov r0, %[bit]\n\t"
+        "strh r0, [r3, #2]\n\t"               /* its request acknowledged */
+        "ldr r1, =gEntered\n\t"
+        "mov r0, #1\n\t"
+        "strb r0, [r1]\n\t"
+        "bx lr\n\t"
+        ".pool"
+        :
+        : [io] "i"(KIV_MEM_IO), [counter] "i"(KIV_OFS_TM_CNT_L(0)),
+          [bit] "i"(KIV_IRQ_TIMER0));
+}
+
 template <u32 Timer>
-Latency MeasureLatency() {
+Latency MeasureLatency(bool bare = false) {
     constexpr u32 kType = INT_TYPE_TIM0 + Timer;
     constexpr u32 kSamples = 16;
     kiv_IntrStartHandler(kType, StampHandler<Timer>);
+    const u32 dispatch = KIV_BIOS_REG_IRQ_VECTOR;
+    if (bare) KIV_BIOS_REG_IRQ_VECTOR = ADDR(BenchBareVector);
     u32 sum = 0, worst = 0;
     for (u32 s = 0; s < kSamples; ++s) {
         const u16 reload = static_cast<u16>(0xF000 + 3 * s);
@@ -63,10 +96,11 @@ Latency MeasureLatency() {
         TimerControl(Timer) = 0x00C0;  // interrupt, start; every cycle
         while (!gEntered) {
         }
-        const u32 cycles = static_cast<u16>(gCounterAtEntry - reload);
+        const u32 cycles = static_cast<u16>((bare ? gBareCounter : gCounterAtEntry) - reload);
         sum += cycles;
         if (cycles > worst) worst = cycles;
     }
+    KIV_BIOS_REG_IRQ_VECTOR = dispatch;
     kiv_IntrStopAll();
     TimerControl(Timer) = 0;
     return {(sum + kSamples / 2) / kSamples, worst};
@@ -101,14 +135,20 @@ KIV_BENCH("Pad capture (16 captures per row)") {
 KIV_BENCH("Interrupt dispatch: request to handler entry (16 requests)") {
     const Latency t0 = MeasureLatency<0>();
     const Latency t3 = MeasureLatency<3>();
+    const Latency bios = MeasureLatency<0>(true);
     kivb::Row("timer 0 (type 3): mean", t0.mean, 1);
     kivb::Row("timer 0 (type 3): worst", t0.worst, 1);
     kivb::Row("timer 3 (type 6): mean", t3.mean, 1);
     kivb::Row("timer 3 (type 6): worst", t3.worst, 1);
-    // The dispatch tests the pending types one bit at a time, lowest first, so a
-    // type's latency grows with the number of types below it.
-    char note[120];
-    snprintf(note, sizeof note, "Latency: the timer's counter read in its handler minus its reload; %ld cycles per lower type.",
-             static_cast<long>((static_cast<s32>(t3.mean) - static_cast<s32>(t0.mean)) / 3));
+    kivb::Row("BIOS alone, bare ARM vector: mean", bios.mean, 1);
+    kivb::Row("BIOS alone, bare ARM vector: worst", bios.worst, 1);
+    // The dispatch finds the lowest pending type by table, so every type has the
+    // same latency.
+    char note[160];
+    snprintf(note, sizeof note,
+             "Latency: the timer's counter read in its handler minus its reload; %ld cycles per lower type;"
+             " the dispatch adds %ld to the BIOS's entry.",
+             static_cast<long>((static_cast<s32>(t3.mean) - static_cast<s32>(t0.mean)) / 3),
+             static_cast<long>(static_cast<s32>(t0.mean) - static_cast<s32>(bios.mean)));
     kivb::Note(note);
 }

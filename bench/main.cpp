@@ -39,7 +39,7 @@ void Slope(const char *name, u32 cycles1, u32 units1, u32 cycles2, u32 units2) {
     const long long slope = (static_cast<long long>(cycles2) - cycles1) * 1000 / (static_cast<long long>(units2) - units1);
     const long long fixed = cycles1 - slope * units1 / 1000;
     snprintf(label, sizeof label, "%s: fixed cost, slope", name);
-    printf("| %-46s | %9lld | %6s | ", label, fixed, "-");
+    printf("| %-46s | %9ld | %6s | ", label, static_cast<long>(fixed), "-");  // the small C library has no %lld
     PrintFixed3(static_cast<u32>(slope));
     printf(" |\n");
 }

@@ -1,8 +1,14 @@
 # kiv_add_rom(<name> SOURCES <files...> [TITLE <text>] [CODE <4 chars>] [MAKER <2 chars>]
-#             [VERSION <n>] [LIBRARIES <libs...>])
+#             [VERSION <n>] [LIBRARIES <libs...>] [PRINTF_FLOAT])
 #
 # Builds <name>.elf from the sources linked with kiv, the background layer and the
 # console runtime, and turns it into <name>.gba with a valid cartridge header.
+#
+# The C library is the small one (newlib-nano): its printf family has no
+# floating-point conversions unless PRINTF_FLOAT is given (or KIV_PRINTF_FLOAT is
+# on), which links them in at about 14 KB more.
+
+option(KIV_PRINTF_FLOAT "Link floating-point printf conversions into every ROM" OFF)
 
 set(KIV_ROM_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}" CACHE INTERNAL "kiv ROM helper files")
 
@@ -32,7 +38,7 @@ function(_kiv_bytes_of out text width)
 endfunction()
 
 function(kiv_add_rom name)
-  cmake_parse_arguments(ROM "" "TITLE;CODE;MAKER;VERSION" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ROM "PRINTF_FLOAT" "TITLE;CODE;MAKER;VERSION" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ROM_TITLE)
     string(TOUPPER "${name}" ROM_TITLE)
     string(REGEX REPLACE "[^A-Z0-9]" "" ROM_TITLE "${ROM_TITLE}")
@@ -71,9 +77,13 @@ function(kiv_add_rom name)
   # runtime object that holds the C library's system calls.
   target_link_libraries(${name} PRIVATE ${ROM_LIBRARIES} ${kiv_libs} kivsys)
   target_link_options(${name} PRIVATE
+    --specs=nano.specs
     -nostartfiles
     "-T${KIV_LINKER_SCRIPT}"
     "-Wl,-Map=${out_dir}/${name}.map")
+  if(ROM_PRINTF_FLOAT OR KIV_PRINTF_FLOAT)
+    target_link_options(${name} PRIVATE -u _printf_float)
+  endif()
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${KIV_LINKER_SCRIPT}")
 
   add_custom_command(TARGET ${name} POST_BUILD

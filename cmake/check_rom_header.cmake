@@ -1,16 +1,38 @@
-# Verifies the complement check byte of a .gba image: cmake -DROM=file.gba -P check_rom_header.cmake
-file(READ "${ROM}" header OFFSET 160 LIMIT 30 HEX)
+# Verifies a .gba image's cartridge header as the console's BIOS does before it starts
+# a cartridge: the boot logo (by its CRC-16, 0xCF56, init 0xFFFF, reflected polynomial
+# 0xA001) and the complement check byte.
+#   cmake -DROM=file.gba -P check_rom_header.cmake
+file(READ "${ROM}" header LIMIT 192 HEX)
 string(LENGTH "${header}" len)
-if(NOT len EQUAL 60)
+if(NOT len EQUAL 384)
   message(FATAL_ERROR "${ROM}: image too short for a cartridge header")
 endif()
+
+set(crc 65535)
+foreach(i RANGE 4 159)
+  math(EXPR pos "${i} * 2")
+  string(SUBSTRING "${header}" ${pos} 2 byte)
+  math(EXPR crc "${crc} ^ 0x${byte}")
+  foreach(bit RANGE 7)
+    math(EXPR low "${crc} & 1")
+    math(EXPR crc "${crc} >> 1")
+    if(low)
+      math(EXPR crc "${crc} ^ 0xA001")
+    endif()
+  endforeach()
+endforeach()
+math(EXPR crc "${crc}" OUTPUT_FORMAT HEXADECIMAL)
+if(NOT crc EQUAL 0xCF56)
+  message(FATAL_ERROR "${ROM}: boot logo CRC-16 is ${crc}, expected 0xCF56: the console would not start it")
+endif()
+
 set(sum 0)
-foreach(i RANGE 0 28)
+foreach(i RANGE 160 188)
   math(EXPR pos "${i} * 2")
   string(SUBSTRING "${header}" ${pos} 2 byte)
   math(EXPR sum "${sum} + 0x${byte}")
 endforeach()
-string(SUBSTRING "${header}" 58 2 stored)
+string(SUBSTRING "${header}" 378 2 stored)
 math(EXPR expected "(0 - ${sum} - 0x19) & 0xFF" OUTPUT_FORMAT HEXADECIMAL)
 math(EXPR stored "0x${stored}" OUTPUT_FORMAT HEXADECIMAL)
 if(NOT stored EQUAL expected)

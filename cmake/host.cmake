@@ -6,6 +6,10 @@ set(KIV_HOST_WARNINGS -Wall -Wextra -Werror)
 add_subdirectory(runner)
 add_subdirectory(tools/tintor)
 
+# A BIOS image of the user's own, to run every test ROM with instead of the emulator's
+# built-in replacement (kiv-run --bios). None is shipped or downloaded.
+set(KIV_RUN_BIOS "" CACHE FILEPATH "BIOS image to run the test ROMs with (empty: the emulator's built-in one)")
+
 include(ExternalProject)
 set(KIV_CONSOLE_BINARY_DIR "${CMAKE_BINARY_DIR}/console")
 ExternalProject_Add(kiv_console
@@ -14,6 +18,7 @@ ExternalProject_Add(kiv_console
   CMAKE_ARGS
     "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/gba.toolchain.cmake"
     "-DKIV_RUNNER=$<TARGET_FILE:kiv-run>"
+    "-DKIV_RUN_BIOS=${KIV_RUN_BIOS}"
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   USES_TERMINAL_BUILD ON)

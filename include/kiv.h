@@ -79,15 +79,20 @@ void kiv_DebugSetOnAssert(POnAssertFunc OnAssert);
 
 extern const char KIVDMA_C[];
 
-/* All transfers use DMA channel 3; at most 65,536 units per call. */
+/* All transfers use DMA channel 3. One transfer moves at most 65,536 units; a larger
+ * size is moved whole, in several transfers one after the other. */
 void kiv_DmaCopy16(void *pDest, const void *pSrc, u32 SizeIn16BitWords);
 void kiv_DmaCopy32(void *pDest, const void *pSrc, u32 SizeIn32BitWords);
 /* Arms a halfword copy for the start of the next vertical blank and returns at once.
- * pSrc must stay valid until then; any other DMA call before it cancels the copy. */
+ * pSrc must stay valid until then; any other DMA call before it cancels the copy,
+ * also one made from an interrupt handler. Above 65,536 halfwords the call waits for
+ * the blank itself and returns when everything is moved. */
 void kiv_DmaCopy16VBL(void *pDest, const void *pSrc, u32 SizeIn16BitWords);
 void kiv_DmaSet16(void *pDest, u16 Value, u32 SizeIn16BitWords);
 void kiv_DmaSet32(void *pDest, u32 Value, u32 SizeIn32BitWords);
-/* Byte fill; safe in video and palette RAM, where the console has no byte writes. */
+/* Byte fill; safe in video, palette and object memory, where the console has no byte
+ * writes (an edge byte there is written by reading and rewriting its halfword; in
+ * work RAM it is a plain byte store). */
 void kiv_DmaSet8(void *pDest, u8 Value, u32 SizeInBytes);
 void kiv_DmaZeroMemory(void *pDest, u32 SizeInBytes);
 
@@ -107,7 +112,9 @@ void kiv_SwiHalt(void);
  * (the runtime's interrupt dispatch does). */
 void kiv_SwiVBlankIntrWait(void);
 /* Remainder of Number / Denom, with the sign of Number (-7 mod 3 is -1). Denom must
- * not be 0: it is not tested, and the BIOS's answer to it is undefined. */
+ * not be 0: it is not tested, and the console's BIOS never returns from a division
+ * by 0 (the emulator's replacement answers). Where Denom may be 0, divide with
+ * kiv_SwiDivSafe first. */
 s32 kiv_SwiMod(s32 Number, s32 Denom);
 /* Quotient of Number / Denom rounded toward zero; 0x7FFFFFFF when Denom is 0. */
 s32 kiv_SwiDivSafe(s32 Number, s32 Denom);
@@ -167,6 +174,15 @@ extern const char KIVINT_C[];
 #define INT_TYPE_DMA3 11
 #define INT_TYPE_KEY 12
 #define INT_TYPE_CART 13
+
+/* How handlers run: the runtime's dispatch serves the lowest pending enabled type
+ * first, acknowledges its request, calls its handler in system mode on the main stack
+ * with every other interrupt held off, and then sets the type's bit in the BIOS flag
+ * word. Further pending types follow, one after the other, in type order. Nested
+ * interrupts are not supported: a game that must take, say, horizontal blanks while
+ * a long vertical-blank handler runs keeps that handler short and moves the long work
+ * into its main loop, after kiv_SwiVBlankIntrWait. A failed check inside a handler
+ * reports the handler's calls and, below them, the main loop's calls it interrupted. */
 
 /* Installs Handler for the type in IntrTable and switches the source on: its display
  * status bit (vertical blank, horizontal blank, vertical counter), the master enable

@@ -81,7 +81,7 @@ SECTIONS {
 
     .data : ALIGN(4) {
         __data_start = .;
-        *(.data .data.* .gnu.linkonce.d.*)
+        *(.data .data.* .gnu.linkonce.d.* .ewram_data .ewram_data.*)
         . = ALIGN(4);
         __data_end = .;
     } > ewram AT > rom
@@ -90,7 +90,7 @@ SECTIONS {
     .bss (NOLOAD) : ALIGN(4) {
         __bss_start = .;
         __bss_start__ = .;
-        *(.bss .bss.* .gnu.linkonce.b.*)
+        *(.bss .bss.* .gnu.linkonce.b.* .ewram_bss .ewram_bss.*)
         *(COMMON)
         . = ALIGN(4);
         __bss_end = .;

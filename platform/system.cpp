@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include "kiv.h"
+#include "kiv_hw.h"
 
 namespace {
 
@@ -17,9 +18,6 @@ volatile u16 &kDebugEnable = *reinterpret_cast<volatile u16 *>(0x04FFF780);
 constexpr u16 kDebugSend = 0x100;
 constexpr u16 kDebugLevelInfo = 3;
 constexpr unsigned kDebugLineMax = 255;
-
-volatile u32 &kBiosIrqVector = *reinterpret_cast<volatile u32 *>(0x03007FFC);
-volatile u16 &kRegIme = *reinterpret_cast<volatile u16 *>(0x04000208);
 
 char gLine[kDebugLineMax + 1];
 unsigned gLineLength;
@@ -58,28 +56,13 @@ extern const u32 __kiv_TraceEntries[];
 
 char __kiv_DebugBuffer[KIV_DEBUG_BUFFER_SIZE];
 
-// Index of the lowest set bit of each byte value, for the interrupt dispatch.
-struct LowestBitTable {
-    u8 index[256];
-};
-constexpr LowestBitTable MakeLowestBitTable() {
-    LowestBitTable table{};
-    for (unsigned value = 1; value < 256; ++value) {
-        unsigned bit = 0;
-        while (!(value & (1u << bit))) ++bit;
-        table.index[value] = static_cast<u8>(bit);
-    }
-    return table;
-}
-extern const LowestBitTable __kiv_IrqLowestBit;
-__attribute__((section(".iwram_data.irq_lowest_bit"))) const LowestBitTable __kiv_IrqLowestBit = MakeLowestBitTable();
 // One program image, no shared objects: static destructors register against this.
 void *__dso_handle = &__dso_handle;
 const char *volatile __kiv_KeptString;
 
 void __kiv_SystemInit(void) {
     kDebugEnable = 0xC0DE;
-    kBiosIrqVector = reinterpret_cast<u32>(&__kiv_IrqDispatch);
+    KIV_BIOS_REG_IRQ_VECTOR = reinterpret_cast<u32>(&__kiv_IrqDispatch);
 }
 
 void KeepString(const char *pString) { __kiv_KeptString = pString; }
@@ -102,7 +85,7 @@ const char *kiv_DebugCallStackTraceGetFuntionName(u32 Level) {
     const u32 address = kiv_DebugCallStackTraceGetFuntionAddr(Level) & ~1u;
     // The compiler puts the name, zero-padded to a multiple of 4, and then the word
     // 0xFF000000 + padded length just ahead of each instrumented function.
-    if (address < 0x02000000u + 8 || (address & 3) != 0) return "?";
+    if (address < KIV_MEM_EWRAM + 8 || (address & 3) != 0) return "?";
     const u32 marker = *reinterpret_cast<const u32 *>(address - 4);
     const u32 length = marker & 0xFFu;
     if ((marker & 0xFFFFFF00u) != 0xFF000000u || length == 0 || (length & 3) != 0) return "?";
@@ -158,7 +141,7 @@ void *_sbrk(ptrdiff_t increment) {
 
 // Reports the exit code to the runner and stops. On the console the program just halts here.
 void _exit(int code) {
-    kRegIme = 0;
+    KIV_REG_IME = 0;
     if (gLineLength != 0) FlushLine();
     char digits[12];
     unsigned value = static_cast<unsigned>(code) & 0xFFu;

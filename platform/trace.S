@@ -9,6 +9,7 @@
  * Layout at 0x03000000: the depth (word), then the address of the function entered
  * at each level 1..255. Deeper levels are counted but not recorded, so the depth
  * stays right and no recorded level is ever overwritten by a deeper one. */
+#include "kiv_hw.h"
     .section .iwram.trace, "aw", %progbits
     .align 2
     .global __kiv_TraceDepth
@@ -29,15 +30,15 @@ __kiv_TraceEntries:
     .thumb_func
     .type __cyg_profile_func_enter, %function
 __cyg_profile_func_enter:
-    movs    r2, #3
-    lsls    r2, r2, #24                 /* r2 = 0x03000000, the depth */
+    movs    r2, #(KIV_MEM_IWRAM >> 24)
+    lsls    r2, r2, #24                 /* r2 = the start of internal work RAM, the depth */
     ldr     r3, [r2]
     adds    r3, r3, #1
     str     r3, [r2]
     cmp     r3, #255
     bhi     1f
     lsls    r3, r3, #2
-    str     r0, [r2, r3]                /* level n at 0x03000000 + 4n */
+    str     r0, [r2, r3]                /* level n at the depth + 4n */
 1:  bx      lr
     .size __cyg_profile_func_enter, .-__cyg_profile_func_enter
 
@@ -45,7 +46,7 @@ __cyg_profile_func_enter:
     .thumb_func
     .type __cyg_profile_func_exit, %function
 __cyg_profile_func_exit:
-    movs    r2, #3
+    movs    r2, #(KIV_MEM_IWRAM >> 24)
     lsls    r2, r2, #24
     ldr     r3, [r2]
     subs    r3, r3, #1

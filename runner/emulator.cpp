@@ -26,6 +26,7 @@ namespace {
 // One scan line of the console lasts this long; runFrame allows a frame plus
 // one line before giving up on a vertical blank, as libmgba's own loop does.
 constexpr int32_t kCyclesPerLine = 1232;
+constexpr ssize_t kBiosSize = 16384;  // the console's BIOS ROM
 
 // A crashed ROM can make the emulator log the same complaint for every
 // instruction; repeats are counted instead of printed, and a run shows at most
@@ -166,7 +167,7 @@ void Emulator::setVerbose(bool verbose) {
   state_->verbose = verbose;
 }
 
-bool Emulator::load(const std::string& path, std::string& error) {
+bool Emulator::load(const std::string& path, std::string& error, const std::string& biosPath) {
   State& s = *state_;
   s.debugCategory = mLogCategoryById("gba.debug");
   if (s.debugCategory < 0) {
@@ -184,7 +185,9 @@ bool Emulator::load(const std::string& path, std::string& error) {
   mCoreInitConfig(s.core, nullptr);
   mCoreConfigInit(&s.config, nullptr);
   s.configInitialised = true;
-  mCoreConfigSetIntValue(&s.config, "useBios", 0);   // the built-in replacement serves the BIOS calls
+  // Without a BIOS image the built-in replacement serves the BIOS calls. None is looked
+  // for anywhere: only the file named on the command line is read.
+  mCoreConfigSetIntValue(&s.config, "useBios", biosPath.empty() ? 0 : 1);
   mCoreConfigSetIntValue(&s.config, "skipBios", 1);  // start at the ROM's entry point
   // The runner holds exactly the keys it is told to, even left and right together.
   mCoreConfigSetIntValue(&s.config, "allowOpposingDirections", 1);
@@ -206,6 +209,24 @@ bool Emulator::load(const std::string& path, std::string& error) {
     rom->close(rom);
     error = "libmgba could not load " + path;
     return false;
+  }
+  if (!biosPath.empty()) {
+    VFile* bios = VFileOpen(biosPath.c_str(), O_RDONLY);
+    if (!bios) {
+      error = "cannot open BIOS image " + biosPath;
+      return false;
+    }
+    if (bios->size(bios) != kBiosSize) {
+      bios->close(bios);
+      error = biosPath + " is not a BIOS image: it must be " + std::to_string(kBiosSize) + " bytes";
+      return false;
+    }
+    // The console keeps the file from here on and closes it when it goes.
+    if (!s.core->loadBIOS(s.core, bios, 0)) {
+      bios->close(bios);
+      error = biosPath + " is not a BIOS image that libmgba accepts";
+      return false;
+    }
   }
   s.core->reset(s.core);
   return true;

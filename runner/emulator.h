@@ -33,8 +33,10 @@ class Emulator {
   // end of a run, so that the count comes before the runner's verdict.
   void flushMessages();
 
-  // Loads a ROM (.gba image or .elf) and powers the console on.
-  bool load(const std::string& path, std::string& error);
+  // Loads a ROM (.gba image or .elf) and powers the console on. With a BIOS image
+  // (biosPath not empty) the BIOS calls and interrupts run through that BIOS's own
+  // code; otherwise the emulator's built-in replacement serves them.
+  bool load(const std::string& path, std::string& error, const std::string& biosPath = {});
 
   // Runs until the next frame has completed (the start of vertical blank),
   // or returns early once stop() was called.

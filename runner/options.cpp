@@ -139,6 +139,13 @@ struct Parser {
       options.shotDir = value;
       return true;
     }
+    if (name == "--bios") {
+      if (value.empty()) {
+        return fail("--bios needs a BIOS image file");
+      }
+      options.biosPath = value;
+      return true;
+    }
     if (name == "--diff-dir") {
       if (value.empty()) {
         return fail("--diff-dir needs a directory");
@@ -192,9 +199,9 @@ struct Parser {
 };
 
 bool takesValue(std::string_view name) {
-  static constexpr std::array<std::string_view, 10> kWithValue{
+  static constexpr std::array<std::string_view, 11> kWithValue{
       "--frames", "--timeout", "--end-at", "--shot", "--shot-dir",
-      "--compare", "--diff-dir", "--keys", "--peek", "--expect"};
+      "--compare", "--diff-dir", "--keys", "--peek", "--expect", "--bios"};
   for (const auto& option : kWithValue) {
     if (option == name) {
       return true;
@@ -339,6 +346,8 @@ have completed (frame 0 is power-on).
   --diff-dir DIR        write the actual screen of a failed comparison here
   --peek F:ADDR:COUNT   print COUNT bytes at ADDR after frame F
   --expect F:ADDR:HEX   compare bytes at ADDR after frame F (HEX: e.g. deadbeef)
+  --bios FILE           run with this BIOS image (16384 bytes) instead of the
+                        emulator's built-in replacement
   --verbose             print the emulator's own log to standard error
   --help                print this text
 

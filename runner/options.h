@@ -54,6 +54,7 @@ struct Options {
   std::optional<uint32_t> endAt;
   std::string shotDir = ".";
   std::string diffDir;  // empty: do not write actual screens
+  std::string biosPath;  // empty: the emulator's built-in BIOS replacement
   bool verbose = false;
   std::vector<FrameAction> actions;  // in command-line order
 };

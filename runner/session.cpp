@@ -71,7 +71,7 @@ class Session {
     emulator_.setVerbose(options_.verbose);
     emulator_.setDebugLineHandler([this](std::string_view line) { onDebugLine(line); });
     std::string error;
-    if (!emulator_.load(options_.romPath, error)) {
+    if (!emulator_.load(options_.romPath, error, options_.biosPath)) {
       std::fprintf(stderr, "kiv-run: %s\n", error.c_str());
       return kExitUsage;
     }

@@ -4,20 +4,15 @@
 
 #define KIV_SOURCE "src/kivInt"
 
-using kiv::hw::Reg;
-
 namespace {
 
-constexpr u32 kRegDispStat = 0x04000004;
-constexpr u32 kRegIe = 0x04000200;
-constexpr u32 kRegIf = 0x04000202;
-constexpr u32 kRegIme = 0x04000208;
-// The BIOS wait calls look for their types here (0x03007FF8 through the internal
-// work RAM mirror).
-constexpr u32 kBiosIntrFlags = 0x03FFFFF8;
+// The BIOS wait calls look for their types in its flag word, written here through
+// the internal work RAM mirror.
+volatile u16 &BiosIntrFlags() { return *reinterpret_cast<volatile u16 *>(KIV_BIOS_IRQ_FLAGS_MIRROR); }
 
-// Display status enable bits of the three display interrupts: 3, 4 and 5.
-constexpr u32 kDispStatIrqShift = 3;
+// The display status enables of the three display interrupts are in type order.
+static_assert(KIV_DISPSTAT_VBLANK_IRQ == 1u << (INT_TYPE_VBL + KIV_DISPSTAT_IRQ_SHIFT));
+static_assert(KIV_DISPSTAT_VCOUNT_IRQ == 1u << (INT_TYPE_VCNT + KIV_DISPSTAT_IRQ_SHIFT));
 constexpr u32 kLastDisplayType = INT_TYPE_VCNT;
 constexpr u32 kLastType = INT_TYPE_CART;
 
@@ -60,20 +55,20 @@ extern "C" {
 void kiv_IntrStartHandler(u32 InterruptType, void (*Handler)(void)) {
     KIV_CHECK(InterruptType <= 13, "InterruptType must not be greater than 13.");
     IntrTable[InterruptType] = Handler;
-    if (InterruptType <= kLastDisplayType) Reg<u16>(kRegDispStat) |= static_cast<u16>(1u << (InterruptType + kDispStatIrqShift));
-    Reg<u16>(kRegIme) |= 1;
-    Reg<u16>(kRegIe) |= static_cast<u16>(1u << InterruptType);
+    if (InterruptType <= kLastDisplayType) KIV_REG_DISPSTAT |= static_cast<u16>(1u << (InterruptType + KIV_DISPSTAT_IRQ_SHIFT));
+    KIV_REG_IME |= KIV_IME_ON;
+    KIV_REG_IE |= static_cast<u16>(1u << InterruptType);
 }
 
 void kiv_IntrStopHandler(u32 InterruptType) {
     KIV_CHECK(InterruptType <= 13, "InterruptType must not be greater than 13.");
-    if (InterruptType <= kLastDisplayType) Reg<u16>(kRegDispStat) &= static_cast<u16>(~(1u << (InterruptType + kDispStatIrqShift)));
-    Reg<u16>(kRegIe) &= static_cast<u16>(~(1u << InterruptType));
+    if (InterruptType <= kLastDisplayType) KIV_REG_DISPSTAT &= static_cast<u16>(~(1u << (InterruptType + KIV_DISPSTAT_IRQ_SHIFT)));
+    KIV_REG_IE &= static_cast<u16>(~(1u << InterruptType));
     IntrTable[InterruptType] = kEmptyHandlers[InterruptType];
 }
 
 void kiv_IntrStopAll(void) {
-    Reg<u16>(kRegIme) = 0;
+    KIV_REG_IME = 0;
     for (u32 type = 0; type <= kLastType; ++type) kiv_IntrStopHandler(type);
 }
 
@@ -87,8 +82,8 @@ void kiv_IntrAcknowledge(u32 InterruptType) {
     const u16 bit = static_cast<u16>(1u << InterruptType);
     // Writing 1 clears a request and 0 leaves it: write our bit alone. Writing back
     // what was read would clear every other pending request too, and lose them.
-    Reg<u16>(kRegIf) = bit;
-    Reg<u16>(kBiosIntrFlags) |= bit;
+    KIV_REG_IF = bit;
+    BiosIntrFlags() |= bit;
 }
 
 u16 kiv_IntrGetType(void (*Handler)(void)) {
@@ -99,7 +94,7 @@ u16 kiv_IntrGetType(void (*Handler)(void)) {
 
 u16 kiv_IntrIsEnabled(u32 InterruptType) {
     KIV_CHECK(InterruptType <= 13, "InterruptType must not be greater than 13.");
-    return static_cast<u16>(Reg<u16>(kRegIe) & (1u << InterruptType));
+    return static_cast<u16>(KIV_REG_IE & (1u << InterruptType));
 }
 
 }  // extern "C"

@@ -1,8 +1,9 @@
-// Shared by the library's modules: the check macros and register access.
+// Shared by the library's modules: the check macros and the hardware names.
 #ifndef KIV_INTERNAL_H
 #define KIV_INTERNAL_H
 
 #include "kiv.h"
+#include "kiv_hw.h"
 
 // Helpers that are inlined into instrumented functions must not call the
 // profiling hooks themselves.
@@ -27,20 +28,5 @@
 
 // A check that fails wherever it is reached.
 #define KIV_FAIL(description) kiv_DebugAssert("0", KIV_SOURCE, __func__, __LINE__, description)
-
-namespace kiv::hw {
-
-template <typename T>
-KIV_INLINE volatile T &Reg(u32 address) {
-    return *reinterpret_cast<volatile T *>(address);
-}
-
-// DMA channel 3
-constexpr u32 kDma3Source = 0x040000D4;
-constexpr u32 kDma3Dest = 0x040000D8;
-constexpr u32 kDma3Count = 0x040000DC;    // 16 bits; the control halfword follows
-constexpr u32 kDma3Control = 0x040000DE;
-
-}  // namespace kiv::hw
 
 #endif

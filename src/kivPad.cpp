@@ -6,8 +6,6 @@
 
 #define KIV_SOURCE "src/kivPad"
 
-using kiv::hw::Reg;
-
 // Applications read the record directly: its layout is fixed.
 static_assert(offsetof(PadState, Pressed) == 0);
 static_assert(offsetof(PadState, RepeatDelay) == 2);
@@ -23,7 +21,6 @@ static_assert(sizeof(PadState) == 88);
 
 namespace {
 
-constexpr u32 kRegKeyInput = 0x04000130;
 constexpr u32 kKeyBits = (1u << KIV_PAD_KEY_COUNT) - 1;
 constexpr u32 kCountMax = 255;
 
@@ -76,7 +73,7 @@ __attribute__((target("arm"), section(".iwram.kiv_PadCapture"), noinline)) void 
     KIV_CHECK(kivPadDebugInited == TRUE, KIV_PAD_NOT_INITED);
     PadState &pad = __kiv_Pad;
     const u32 previous = pad.Held;
-    const u32 held = static_cast<u16>(~Reg<u16>(kRegKeyInput));
+    const u32 held = static_cast<u16>(~KIV_REG_KEYINPUT);
     pad.Held = static_cast<u16>(held);
     // Only the ten keys: Held's upper bits (the register's unused ones) are 0 before
     // the first capture, and must not show up as six phantom presses at it.

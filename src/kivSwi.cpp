@@ -9,10 +9,11 @@
 
 #define KIV_SOURCE "src/kivSwi"
 
+#define KIV_SWI_TEXT(number) #number
 #if defined(__thumb__)
-#define KIV_SWI(number) "swi " #number
+#define KIV_SWI(number) "swi " KIV_SWI_TEXT(number)
 #else
-#define KIV_SWI(number) "swi (" #number ") << 16"
+#define KIV_SWI(number) "swi (" KIV_SWI_TEXT(number) ") << 16"
 #endif
 
 namespace {
@@ -29,15 +30,15 @@ const char KIVSWI_C[] = "KIV Library 2.5 SWI Module";
 // ------------------------------------------------------------ plain wrappers
 
 KIV_NOTRACE void kiv_SwiSoftReset(void) {
-    __asm__ volatile(KIV_SWI(0x00) ::: "r0", "r1", "r2", "r3", "memory");
+    __asm__ volatile(KIV_SWI(KIV_BIOS_SOFT_RESET) ::: "r0", "r1", "r2", "r3", "memory");
     __builtin_unreachable();
 }
 
 // Interrupt handlers run while the processor is halted, so memory may have changed.
-KIV_NOTRACE void kiv_SwiHalt(void) { __asm__ volatile(KIV_SWI(0x02) ::: "r0", "r1", "r2", "r3", "memory"); }
+KIV_NOTRACE void kiv_SwiHalt(void) { __asm__ volatile(KIV_SWI(KIV_BIOS_HALT) ::: "r0", "r1", "r2", "r3", "memory"); }
 
 KIV_NOTRACE void kiv_SwiVBlankIntrWait(void) {
-    __asm__ volatile(KIV_SWI(0x05) ::: "r0", "r1", "r2", "r3", "memory");
+    __asm__ volatile(KIV_SWI(KIV_BIOS_VBLANK_INTR_WAIT) ::: "r0", "r1", "r2", "r3", "memory");
 }
 
 // Div takes the dividend in r0 and the divisor in r1 and answers the quotient in
@@ -45,7 +46,7 @@ KIV_NOTRACE void kiv_SwiVBlankIntrWait(void) {
 KIV_NOTRACE s32 kiv_SwiMod(s32 Number, s32 Denom) {
     register s32 r0 __asm__("r0") = Number;
     register s32 r1 __asm__("r1") = Denom;
-    __asm__(KIV_SWI(0x06) : "+r"(r0), "+r"(r1) : : "r2", "r3");
+    __asm__(KIV_SWI(KIV_BIOS_DIV) : "+r"(r0), "+r"(r1) : : "r2", "r3");
     return r1;
 }
 
@@ -53,7 +54,7 @@ KIV_NOTRACE s32 kiv_SwiDivSafe(s32 Number, s32 Denom) {
     if (Denom == 0) return 0x7FFFFFFF;
     register s32 r0 __asm__("r0") = Number;
     register s32 r1 __asm__("r1") = Denom;
-    __asm__(KIV_SWI(0x06) : "+r"(r0), "+r"(r1) : : "r2", "r3");
+    __asm__(KIV_SWI(KIV_BIOS_DIV) : "+r"(r0), "+r"(r1) : : "r2", "r3");
     return r0;
 }
 
@@ -64,7 +65,7 @@ KIV_NOTRACE void kiv_SwiCpuFastCopy(void *pDst, const void *pSrc, u32 LengthInWo
     register const void *r0 __asm__("r0") = pSrc;
     register void *r1 __asm__("r1") = pDst;
     register u32 r2 __asm__("r2") = LengthInWords & kCpuFastSetLengthMask;
-    __asm__ volatile(KIV_SWI(0x0C) : "+r"(r0), "+r"(r1), "+r"(r2) : : "r3", "memory");
+    __asm__ volatile(KIV_SWI(KIV_BIOS_CPU_FAST_SET) : "+r"(r0), "+r"(r1), "+r"(r2) : : "r3", "memory");
 }
 
 // ---------------------------------------------------- decompression entries
@@ -77,10 +78,10 @@ KIV_NOTRACE void kiv_SwiCpuFastCopy(void *pDst, const void *pSrc, u32 LengthInWo
         __asm__ volatile(KIV_SWI(number) : "+r"(r0), "+r"(r1) : : "r2", "r3", "memory");      \
     }
 
-KIV_DECOMPRESS_ENTRY(__kiv_SwiLZ77UnCompWramImplementation, 0x11)
-KIV_DECOMPRESS_ENTRY(__kiv_SwiLZ77UnCompVramImplementation, 0x12)
-KIV_DECOMPRESS_ENTRY(__kiv_RLUnCompWramImplementation, 0x14)
-KIV_DECOMPRESS_ENTRY(__kiv_RLUnCompVramImplementation, 0x15)
+KIV_DECOMPRESS_ENTRY(__kiv_SwiLZ77UnCompWramImplementation, KIV_BIOS_LZ77_UNCOMP_WRAM)
+KIV_DECOMPRESS_ENTRY(__kiv_SwiLZ77UnCompVramImplementation, KIV_BIOS_LZ77_UNCOMP_VRAM)
+KIV_DECOMPRESS_ENTRY(__kiv_RLUnCompWramImplementation, KIV_BIOS_RL_UNCOMP_WRAM)
+KIV_DECOMPRESS_ENTRY(__kiv_RLUnCompVramImplementation, KIV_BIOS_RL_UNCOMP_VRAM)
 
 #undef KIV_DECOMPRESS_ENTRY
 

@@ -6,6 +6,8 @@
 #include "kivtest.h"
 
 extern "C" void __cyg_profile_func_enter(void *fn, void *site);
+extern "C" const char *volatile __kiv_KeptString;
+extern "C" const u32 __kiv_TraceEntries[];
 
 namespace {
 
@@ -55,12 +57,16 @@ TEST_CASE("a failed check fills the report and the callback sees it") {
     CHECK(doctest::String(r.callStack[0]) == "kiv_DmaCopy16");
 }
 
-TEST_CASE("the trace depth is what it was before a provoked check") {
+TEST_CASE("the failing function is one level deep in the trace, and a normal call leaves it as it was") {
+    // Seen from inside the report: Provoke sets the depth back afterwards, so the
+    // depth after it would prove nothing about the hooks.
     const u32 before = kiv_DebugCallStackTraceGetCurrentLevel();
     REQUIRE(kivt::Provoke([] { kiv_DmaZeroMemory(nullptr, 1); }));
-    CHECK(kiv_DebugCallStackTraceGetCurrentLevel() == before);
+    CHECK(kivt::gReport.traceDepth == before + 1);
     static u8 bytes[4];
     kiv_DmaSet8(bytes, 1, 3);  // a normal call enters and leaves
+    CHECK(kiv_DebugCallStackTraceGetCurrentLevel() == before);
+    kiv_DmaZeroMemory(bytes, 3);  // and so does one that calls another
     CHECK(kiv_DebugCallStackTraceGetCurrentLevel() == before);
 }
 
@@ -125,23 +131,32 @@ TEST_CASE("call-stack walk") {
 
 TEST_CASE("the trace records 255 levels and keeps counting beyond") {
     const u32 level = kiv_DebugCallStackTraceGetCurrentLevel();
+    // The word after the 255 recorded levels belongs to someone else.
+    volatile u32 *const after = const_cast<volatile u32 *>(&__kiv_TraceEntries[255]);
+    const u32 afterBefore = *after;
     kiv_DebugCallStackTraceSetCurrentLevel(0);
-    for (u32 i = 0; i < 300; ++i) __cyg_profile_func_enter(reinterpret_cast<void *>(NamedFunction(0)), nullptr);
+    for (u32 i = 0; i < 300; ++i)
+        __cyg_profile_func_enter(reinterpret_cast<void *>(NamedFunction(static_cast<int>(i))), nullptr);
     const u32 depth = kiv_DebugCallStackTraceGetCurrentLevel();
+    const u32 at1 = kiv_DebugCallStackTraceGetFuntionAddr(1);
     const u32 at255 = kiv_DebugCallStackTraceGetFuntionAddr(255);
     const u32 at256 = kiv_DebugCallStackTraceGetFuntionAddr(256);
     const u32 at301 = kiv_DebugCallStackTraceGetFuntionAddr(301);
+    const u32 afterNow = *after;
     kiv_DebugCallStackTraceSetCurrentLevel(level);
-    CHECK(depth == 300);
-    CHECK(at255 == NamedFunction(0));
+    CHECK(depth == 300);  // levels past 255 did not land on the depth word
+    CHECK(at1 == NamedFunction(0));  // nor on the first levels
+    CHECK(at255 == NamedFunction(254));
     CHECK(at256 == 0);
     CHECK(at301 == 0);
-    // The ring of recorded levels did not spill into the depth word.
-    CHECK(kiv_DebugCallStackTraceGetCurrentLevel() == level);
+    CHECK(afterNow == afterBefore);  // nor past the recorded levels
 }
 
-TEST_CASE("the banner text is kept in the image and the callback can be replaced") {
-    CHECK(doctest::String(KIVASSERT_C) == "KIV Library 2.5 Debug/Assertion Module");
+TEST_CASE("the banner is kept through KeepString when a report is made, and the callback can be replaced") {
+    __kiv_KeptString = nullptr;
+    REQUIRE(kivt::Provoke([] { kiv_DebugAssert("0", "src/test", "Fn", 1, "banner"); }));
+    CHECK(__kiv_KeptString == KIVASSERT_C);
+    kivt::ExpectBannerInImage(KIVASSERT_C, "KIV Library 2.5 Debug/Assertion Module");
     kiv_DebugSetOnAssert(nullptr);
     CHECK(reinterpret_cast<u32>(__kiv_DebugOnAssert) == 0u);
 }

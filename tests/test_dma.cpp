@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "doctest_console.h"
+#include "kiv_hw.h"
 #include "kivtest.h"
 
 namespace {
@@ -59,6 +60,22 @@ TEST_CASE("every check of the DMA functions") {
         {"set8 zero", [] { kiv_DmaSet8(gTarget, 0, 0); }, "SizeInBytes != 0", "kiv_DmaSet8", "SizeInBytes must not be 0"},
         {"zero null", [] { kiv_DmaZeroMemory(nullptr, 1); }, "pDest != NULL", "kiv_DmaZeroMemory", "pDest must not be NULL"},
         {"zero size reports under its own name", [] { kiv_DmaZeroMemory(gTarget, 0); }, "SizeInBytes != 0", "kiv_DmaZeroMemory", "SizeInBytes must not be 0"},
+        // Several faults at once: the first check in order reports.
+        {"copy32 all wrong", [] { kiv_DmaCopy32(nullptr, nullptr, 0); }, "pDest != NULL", "kiv_DmaCopy32", "pDest must not be NULL"},
+        {"copy32 source before size", [] { kiv_DmaCopy32(gTarget, nullptr, 0); }, "pSrc != NULL", "kiv_DmaCopy32", "pSrc must not be NULL"},
+        {"copy32 size before alignment", [] { kiv_DmaCopy32(gTarget + 1, gSource + 1, 0); }, "SizeIn32BitWords > 0", "kiv_DmaCopy32", "SizeIn32BitWords must not be zero!"},
+        {"copy32 destination before source alignment", [] { kiv_DmaCopy32(gTarget + 1, gSource + 1, 1); }, "ADDR_WORDALIGNED(pDest)", "kiv_DmaCopy32", "Destination address must be word aligned when using 32bit dma transfers."},
+        {"vbl all wrong", [] { kiv_DmaCopy16VBL(nullptr, nullptr, 0); }, "pDest != NULL", "kiv_DmaCopy16VBL", "pDest must not be NULL"},
+        {"vbl source before size", [] { kiv_DmaCopy16VBL(gTarget, nullptr, 0); }, "pSrc != NULL", "kiv_DmaCopy16VBL", "pSrc must not be NULL"},
+        {"vbl size before alignment", [] { kiv_DmaCopy16VBL(reinterpret_cast<u8 *>(gTarget) + 1, reinterpret_cast<u8 *>(gSource) + 1, 0); }, "SizeIn16BitWords > 0", "kiv_DmaCopy16VBL", "SizeIn16BitWords must not be zero!"},
+        {"vbl destination before source alignment", [] { kiv_DmaCopy16VBL(reinterpret_cast<u8 *>(gTarget) + 1, reinterpret_cast<u8 *>(gSource) + 1, 1); }, "ADDR_HALFWORDALIGNED(pDest)", "kiv_DmaCopy16VBL", "Destination address must be halfword aligned when using 16bit dma transfers."},
+        {"copy16 size before alignment", [] { kiv_DmaCopy16(reinterpret_cast<u8 *>(gTarget) + 1, reinterpret_cast<u8 *>(gSource) + 1, 0); }, "SizeIn16BitWords > 0", "kiv_DmaCopy16", "SizeIn16BitWords must not be zero!"},
+        {"set32 all wrong", [] { kiv_DmaSet32(nullptr, 0, 0); }, "pDest != NULL", "kiv_DmaSet32", "pDest must not be NULL"},
+        {"set32 alignment before size", [] { kiv_DmaSet32(gTarget + 1, 0, 0); }, "(((u32)pDest) & 3) == 0", "kiv_DmaSet32", "destination address must be multiple 4"},
+        {"set16 all wrong", [] { kiv_DmaSet16(nullptr, 0, 0); }, "pDest != NULL", "kiv_DmaSet16", "pDest must not be NULL"},
+        {"set16 alignment before size", [] { kiv_DmaSet16(reinterpret_cast<u8 *>(gTarget) + 1, 0, 0); }, "(((u32)pDest) & 1) == 0", "kiv_DmaSet16", "destination address must be multiple 2"},
+        {"set8 all wrong", [] { kiv_DmaSet8(nullptr, 0, 0); }, "pDest != NULL", "kiv_DmaSet8", "pDest must not be NULL"},
+        {"zero all wrong", [] { kiv_DmaZeroMemory(nullptr, 0); }, "pDest != NULL", "kiv_DmaZeroMemory", "pDest must not be NULL"},
     };
     kivt::ExpectChecks("src/kivDma", cases);
 }
@@ -156,6 +173,93 @@ TEST_CASE("a 32-bit copy of 65,536 words moves all 256 KB") {
     CHECK(nonZero == 0);
 }
 
+TEST_CASE("sizes above 65,536 units move whole") {
+    // The destination runs up to the end of the video RAM area and one unit into
+    // object attribute memory: video RAM repeats itself over its area, so only the
+    // last unit lands outside it, in the first entry, and the guard after it shows
+    // that nothing went further. Before, such a size moved size mod 65,536 units.
+    volatile u16 *const oam = reinterpret_cast<volatile u16 *>(KIV_MEM_OAM);
+    constexpr u16 kOamGuard = 0xC0FE;
+    const u32 ewram0 = *reinterpret_cast<const volatile u32 *>(KIV_MEM_EWRAM);
+    u8 *const vramEnd32 = reinterpret_cast<u8 *>(KIV_MEM_OAM - 0x10000 * 4);  // 65,536 words before
+    u8 *const vramEnd16 = reinterpret_cast<u8 *>(KIV_MEM_OAM - 0x10000 * 2);  // 65,536 halfwords before
+
+    u16 *const source = static_cast<u16 *>(malloc(0x10001 * 2));
+    REQUIRE(source != nullptr);
+    for (u32 i = 0; i <= 0x10000; ++i) source[i] = static_cast<u16>(i * 40503u + 1);
+
+    struct Case {
+        const char *name;
+        void (*call)(u16 *source);
+        u16 first, second;  // the first two object memory halfwords afterwards
+        u32 guarded;        // where the guard starts
+    };
+    static u8 *sVramEnd32, *sVramEnd16;
+    sVramEnd32 = vramEnd32;
+    sVramEnd16 = vramEnd16;
+    const Case cases[] = {
+        {"kiv_DmaSet32, 65,537 words", [](u16 *) { kiv_DmaSet32(sVramEnd32, 0x89ABCDEFu, 0x10001); }, 0xCDEF, 0x89AB, 2},
+        {"kiv_DmaCopy32, 65,537 words from external RAM, which repeats every 256 KB",
+         [](u16 *) { kiv_DmaCopy32(sVramEnd32, reinterpret_cast<void *>(KIV_MEM_EWRAM), 0x10001); },
+         static_cast<u16>(ewram0), static_cast<u16>(ewram0 >> 16), 2},
+        {"kiv_DmaSet16, 65,537 halfwords", [](u16 *) { kiv_DmaSet16(sVramEnd16, 0x1234, 0x10001); }, 0x1234, kOamGuard, 1},
+        {"kiv_DmaCopy16, 65,537 halfwords", [](u16 *s) { kiv_DmaCopy16(sVramEnd16, s, 0x10001); }, source[0x10000], kOamGuard, 1},
+        {"kiv_DmaCopy16VBL, 65,537 halfwords", [](u16 *s) { kiv_DmaCopy16VBL(sVramEnd16, s, 0x10001); }, source[0x10000], kOamGuard, 1},
+        {"kiv_DmaSet8, 131,076 bytes from an odd address",
+         [](u16 *) { kiv_DmaSet8(sVramEnd16 - 1, 0xA7, 0x20004); }, 0xA7A7, static_cast<u16>((kOamGuard & 0xFF00) | 0xA7), 2},
+        {"kiv_DmaZeroMemory, 131,074 bytes", [](u16 *) { kiv_DmaZeroMemory(sVramEnd16, 0x20002); }, 0, kOamGuard, 1},
+    };
+    for (const Case &c : cases) {
+        INFO("case: " << doctest::String(c.name));
+        for (u32 i = 0; i < 4; ++i) oam[i] = kOamGuard;
+        c.call(source);
+        while (*reinterpret_cast<volatile u16 *>(KIV_MEM_IO + KIV_OFS_DMA3CNT_H) & KIV_DMA_ENABLE) {
+        }
+        CHECK(oam[0] == c.first);
+        CHECK(oam[1] == c.second);
+        for (u32 i = c.guarded; i < 4; ++i) CHECK(oam[i] == kOamGuard);
+    }
+    free(source);
+}
+
+TEST_CASE("an edge byte in work RAM is a plain store: a handler's write to its neighbour is kept") {
+    // A timer interrupt writes the other byte of the halfword while kiv_DmaSet8 writes
+    // its edge byte; the delay is swept over every cycle of the call. A read and
+    // rewrite of the halfword would put the old neighbour back whenever the handler
+    // ran between the two.
+    static volatile u32 sEwram;
+    KIV_IWRAM_BSS static volatile u32 sIwram;
+    static volatile u8 *sNeighbour;
+    static volatile bool sFired;
+    volatile u32 *const words[] = {&sEwram, &sIwram};
+    kiv_IntrStartHandler(INT_TYPE_TIM2, [] {
+        *sNeighbour = 0x5C;
+        KIV_REG_TM_CNT_H(2) = 0;
+        sFired = true;
+    });
+    for (volatile u32 *word : words) {
+        INFO("at " << ADDR(word));
+        volatile u8 *const bytes = reinterpret_cast<volatile u8 *>(word);
+        sNeighbour = bytes;
+        u32 lost = 0, unwritten = 0;
+        for (u32 delay = 1; delay < 600; ++delay) {
+            *word = 0;
+            sFired = false;
+            KIV_REG_TM_CNT_L(2) = static_cast<u16>(0x10000 - delay);
+            KIV_REG_TM_CNT_H(2) = KIV_TIMER_ENABLE | KIV_TIMER_IRQ;
+            kiv_DmaSet8(const_cast<u8 *>(bytes) + 1, 0xA7, 1);
+            while (!sFired) {
+            }
+            lost += bytes[0] != 0x5C;
+            unwritten += bytes[1] != 0xA7;
+        }
+        CHECK(lost == 0);
+        CHECK(unwritten == 0);
+    }
+    kiv_IntrStopAll();
+    KIV_REG_IF = KIV_IRQ_ALL;
+}
+
 TEST_CASE("a copy armed for the vertical blank") {
     for (u32 i = 0; i < 64; ++i) gSource[i] = static_cast<u16>(0x4000 + i);
 
@@ -169,17 +273,28 @@ TEST_CASE("a copy armed for the vertical blank") {
         WaitForLine(161);
         CHECK(memcmp(gTarget, gSource, sizeof gTarget) == 0);
     }
-    SUBCASE("is cancelled by any later DMA call") {
-        memset(gTarget, 0, sizeof gTarget);
+    SUBCASE("is cancelled by any later DMA call, which still does its own work") {
         static u32 other[4];
-        WaitForLine(20);
-        kiv_DmaCopy16VBL(gTarget, gSource, 64);
-        kiv_DmaSet32(other, 7, 4);
-        kivt::WaitVBlankStart();
-        WaitForLine(161);
-        CHECK(gTarget[0] == 0);
-        CHECK(gTarget[63] == 0);
-        CHECK(other[3] == 7);
+        static void (*const laterCalls[])() = {
+            [] { kiv_DmaSet32(other, 7, 4); },
+            [] { kiv_DmaSet16(other, 7, 8); },
+            [] { kiv_DmaSet8(other, 7, 16); },
+            [] { kiv_DmaCopy32(other, gSource, 4); },
+            [] { kiv_DmaCopy16(other, gSource, 8); },
+        };
+        for (u32 i = 0; i < sizeof laterCalls / sizeof laterCalls[0]; ++i) {
+            INFO("later call " << i);
+            memset(gTarget, 0, sizeof gTarget);
+            memset(other, 0, sizeof other);
+            WaitForLine(20);
+            kiv_DmaCopy16VBL(gTarget, gSource, 64);
+            laterCalls[i]();
+            CHECK(other[3] != 0);
+            kivt::WaitVBlankStart();
+            WaitForLine(161);
+            CHECK(gTarget[0] == 0);
+            CHECK(gTarget[63] == 0);
+        }
     }
 }
 
@@ -223,4 +338,4 @@ TEST_CASE("byte fills leave the neighbouring bytes intact, in work RAM and in vi
     free(ewramBlock);
 }
 
-TEST_CASE("module banner") { CHECK(doctest::String(KIVDMA_C) == "KIV Library 2.5 DMA Module"); }
+TEST_CASE("module banner") { kivt::ExpectBannerInImage(KIVDMA_C, "KIV Library 2.5 DMA Module"); }

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "doctest_console.h"
+#include "kiv_hw.h"
 #include "kivtest.h"
 
 // test_int_irq.S
@@ -10,6 +11,7 @@ extern "C" {
 u32 TestIrqStackPointer(void);
 void TestLeaveAbandonedIrq(u32 irqStack);
 u32 TestCpsr(void);
+void TestEnterDispatch(void);
 }
 
 namespace {
@@ -441,3 +443,96 @@ TEST_CASE_FIXTURE(IntFixture, "an enabled source without a handler reports from 
     Settle();
     CHECK(gCount[INT_TYPE_VBL] - first == 3);
 }
+
+namespace {
+
+// The types whose handlers ran, in order.
+volatile u32 gOrder[8];
+volatile u32 gOrderCount;
+template <u32 Type>
+void Record() {
+    if (gOrderCount < 8) gOrder[gOrderCount] = Type;
+    gOrderCount = gOrderCount + 1;
+}
+
+// Raises a timer's request once, with the timer's interrupt bit, and stops the timer.
+void RaiseTimerRequest(u32 timer) {
+    TimerData(timer) = 0xFFF0;
+    TimerControl(timer) = kTimerIrq | kTimerStart;
+    while (!(RegIf & (1u << (INT_TYPE_TIM0 + timer)))) {
+    }
+    TimerControl(timer) = 0;
+}
+
+}  // namespace
+
+TEST_CASE_FIXTURE(IntFixture, "a dispatch entered with nothing enabled pending returns at once") {
+    // On the console the interrupt line is late: code that clears an enable bit just
+    // as its source fires enters the dispatch with nothing enabled pending.
+    struct Case {
+        const char *name;
+        u16 enabled;         // IE
+        u32 pendingTimer;    // a request left pending, or 4 for none
+        bool counting;       // every table entry counts instead of reporting
+    };
+    const Case cases[] = {
+        {"after kiv_IntrStopAll, nothing pending", 0, 4, false},
+        {"after kiv_IntrStopAll, a request of a disabled source", 0, 2, false},
+        {"a source enabled, another's request pending", KIV_IRQ_VBLANK, 2, true},
+    };
+    for (const Case &c : cases) {
+        INFO("case: " << doctest::String(c.name));
+        Quiet();
+        if (c.counting)
+            for (u32 t = 0; t < KIV_INTR_TYPE_COUNT; ++t) kiv_IntrUpdateHandler(t, CountOther);
+        RegIme = 0;
+        if (c.pendingTimer < 4) RaiseTimerRequest(c.pendingTimer);
+        RegIe = c.enabled;
+        const u16 pending = RegIf;
+        BiosFlags = 0x0100;
+        const bool reported = kivt::Provoke([] { TestEnterDispatch(); });
+        CHECK_FALSE(reported);
+        CHECK(gOther == 0);
+        CHECK(RegIf == pending);
+        CHECK(BiosFlags == 0x0100);
+        CHECK((TestCpsr() & 0x1F) == 0x1F);
+    }
+}
+
+TEST_CASE_FIXTURE(IntFixture, "a dispatch serves the lowest pending type and leaves every other request") {
+    // Timers 0 and 2 enabled and pending, timer 3 pending but disabled.
+    kiv_IntrStartHandler(INT_TYPE_TIM0, Record<INT_TYPE_TIM0>);
+    kiv_IntrStartHandler(INT_TYPE_TIM2, Record<INT_TYPE_TIM2>);
+    kiv_IntrUpdateHandler(INT_TYPE_TIM3, Record<INT_TYPE_TIM3>);
+    RegIme = 0;
+    gOrderCount = 0;
+    RaiseTimerRequest(3);
+    RaiseTimerRequest(2);
+    RaiseTimerRequest(0);
+    BiosFlags = 0x0101;  // bits set before the dispatch stay set
+
+    SUBCASE("one entry of the dispatch") {
+        TestEnterDispatch();
+        REQUIRE(gOrderCount == 1);
+        CHECK(gOrder[0] == INT_TYPE_TIM0);
+        CHECK((RegIf & (KIV_IRQ_TIMER0 | KIV_IRQ_TIMER2 | KIV_IRQ_TIMER3)) == (KIV_IRQ_TIMER2 | KIV_IRQ_TIMER3));
+        CHECK(BiosFlags == (0x0101 | KIV_IRQ_TIMER0));
+        TestEnterDispatch();
+        REQUIRE(gOrderCount == 2);
+        CHECK(gOrder[1] == INT_TYPE_TIM2);
+        CHECK((RegIf & (KIV_IRQ_TIMER0 | KIV_IRQ_TIMER2 | KIV_IRQ_TIMER3)) == KIV_IRQ_TIMER3);
+        CHECK(BiosFlags == (0x0101 | KIV_IRQ_TIMER0 | KIV_IRQ_TIMER2));
+    }
+    SUBCASE("real interrupts, once the master enable is on") {
+        RegIme = 1;
+        Settle();
+        RegIme = 0;
+        REQUIRE(gOrderCount == 2);
+        CHECK(gOrder[0] == INT_TYPE_TIM0);
+        CHECK(gOrder[1] == INT_TYPE_TIM2);
+        CHECK((RegIf & KIV_IRQ_TIMER3) == KIV_IRQ_TIMER3);  // disabled: still pending
+        CHECK(BiosFlags == (0x0101 | KIV_IRQ_TIMER0 | KIV_IRQ_TIMER2));
+    }
+}
+
+TEST_CASE("module banner") { kivt::ExpectBannerInImage(KIVINT_C, "KIV Library 2.5 Interrupt Module"); }

@@ -40,3 +40,23 @@ TestCpsr:
     mrs     r0, cpsr
     bx      lr
     .size TestCpsr, .-TestCpsr
+
+/* void TestEnterDispatch(void): calls the runtime's interrupt dispatch as the BIOS
+ * does, in IRQ mode with IRQs masked, whatever is pending, and returns in the mode
+ * it was called in. */
+    .global TestEnterDispatch
+    .type TestEnterDispatch, %function
+TestEnterDispatch:
+    stmfd   sp!, {r4, lr}
+    mrs     r4, cpsr
+    bic     r1, r4, #0x1F
+    orr     r1, r1, #0x92               /* IRQ mode, IRQs masked */
+    msr     cpsr_c, r1
+    ldr     r0, =__kiv_IrqDispatch
+    mov     lr, pc
+    bx      r0
+    msr     cpsr_c, r4
+    ldmfd   sp!, {r4, lr}
+    bx      lr
+    .size TestEnterDispatch, .-TestEnterDispatch
+    .pool

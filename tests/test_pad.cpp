@@ -112,7 +112,7 @@ TEST_CASE_FIXTURE(PadFixture, "start and quit reset the whole state") {
     CHECK(kivPadDebugInited == TRUE);
     CHECK(kiv_PadQuery() == &__kiv_Pad);
     CHECK(__kiv_KeptString == KIVPAD_C);
-    CHECK(doctest::String(KIVPAD_C) == "KIV Library 2.5 Pad Module");
+    kivt::ExpectBannerInImage(KIVPAD_C, "KIV Library 2.5 Pad Module");
 
     // Leave something in every field.
     kiv_PadSetRepeatDelay(0x03FF, 3);

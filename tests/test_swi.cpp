@@ -495,4 +495,4 @@ TEST_CASE("kiv_SwiVBlankIntrWait waits for a new vertical blank through other in
     CHECK(line <= 161);
 }
 
-TEST_CASE("module banner") { CHECK(doctest::String(KIVSWI_C) == "KIV Library 2.5 SWI Module"); }
+TEST_CASE("module banner") { kivt::ExpectBannerInImage(KIVSWI_C, "KIV Library 2.5 SWI Module"); }

@@ -62,6 +62,7 @@ TEST(CommandLine, Defaults) {
   EXPECT_FALSE(parsed.options.endAt);
   EXPECT_EQ(parsed.options.shotDir, ".");
   EXPECT_TRUE(parsed.options.diffDir.empty());
+  EXPECT_TRUE(parsed.options.biosPath.empty());
   EXPECT_FALSE(parsed.options.verbose);
   EXPECT_TRUE(parsed.options.actions.empty());
 }
@@ -70,9 +71,10 @@ TEST(CommandLine, EveryOption) {
   const auto parsed = parse({"--frames", "100", "game.gba", "--timeout=5", "--end-at", "90", "--shot", "10:a/b.png",
                              "--shot-dir", "shots", "--compare", "20:gold.png", "--diff-dir", "diff", "--keys",
                              "30:A+B", "--peek", "40:0x03000000:4", "--expect", "50:0x02000010:DEADbeef",
-                             "--verbose"});
+                             "--verbose", "--bios", "my/bios.bin"});
   ASSERT_EQ(parsed.status, ParsedCommandLine::Status::Run) << parsed.error;
   const Options& options = parsed.options;
+  EXPECT_EQ(options.biosPath, "my/bios.bin");
   EXPECT_EQ(options.frameLimit, 100u);
   EXPECT_EQ(options.timeoutSeconds, 5u);
   EXPECT_EQ(options.endAt, 90u);
@@ -128,6 +130,8 @@ TEST(CommandLine, BadUsage) {
       {"a.gba", "--expect", "5:0x02000000:abc"},
       {"a.gba", "--expect", "5:0x02000000:zz"},
       {"a.gba", "--expect", "5:0x02000000:"},
+      {"a.gba", "--bios"},
+      {"a.gba", "--bios="},
   };
   for (const auto& arguments : cases) {
     const auto parsed = parse(arguments);

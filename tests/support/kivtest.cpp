@@ -26,6 +26,7 @@ void OnAssert(AssertInfo *info) {
     gReport.callStackEntries = info->NumCallStackEntries;
     for (u32 i = 0; i < info->NumCallStackEntries && i < KIV_CALLSTACK_MAX_ENTRIES; ++i)
         gReport.callStack[i] = info->ppCallStack[i];
+    gReport.traceDepth = kiv_DebugCallStackTraceGetCurrentLevel();
     longjmp(gJump, 1);
 }
 
@@ -53,9 +54,34 @@ bool Listed(const char *name, const char *const *names) {
         if (strcmp(*names, name) == 0) return true;
     return false;
 }
+
+bool SameCheck(const CheckCase &a, const CheckCase &b) {
+    return strcmp(a.function, b.function) == 0 && strcmp(a.expression, b.expression) == 0 &&
+           strcmp(a.description, b.description) == 0;
+}
+
+// Checks the reported line against the earlier rows of the same function.
+void ExpectLineInOrder(const CheckCase *cases, const s32 *lines, size_t i) {
+    s32 latest = 0;
+    for (size_t j = 0; j < i; ++j) {
+        if (lines[j] == 0 || strcmp(cases[j].function, cases[i].function) != 0) continue;
+        if (SameCheck(cases[j], cases[i])) {
+            INFO("the same check as row " << doctest::String(cases[j].name));
+            CHECK(lines[i] == lines[j]);
+            return;
+        }
+        if (lines[j] > latest) latest = lines[j];
+    }
+    INFO("a later check than the rows before it");
+    CHECK(lines[i] > latest);
+}
+
 }  // namespace
 
 void ExpectChecks(const char *file, const CheckCase *cases, size_t count, const char *const *untraced) {
+    static s32 lines[256];
+    REQUIRE(count <= sizeof lines / sizeof lines[0]);
+    for (size_t i = 0; i < count; ++i) lines[i] = 0;
     for (size_t i = 0; i < count; ++i) {
         const CheckCase &c = cases[i];
         INFO("case: " << doctest::String(c.name));
@@ -67,13 +93,23 @@ void ExpectChecks(const char *file, const CheckCase *cases, size_t count, const 
         CHECK(doctest::String(gReport.function) == doctest::String(c.function));
         CHECK(doctest::String(gReport.description) == doctest::String(c.description));
         CHECK(gReport.descriptionIsBuffer);
-        CHECK(gReport.line > 0);
+        lines[i] = gReport.line;
+        ExpectLineInOrder(cases, lines, i);
         if (!Listed(c.function, untraced)) {
             REQUIRE(gReport.callStackEntries >= 1);
             if (gReport.callStackEntries >= 1)
                 CHECK(doctest::String(gReport.callStack[0]) == doctest::String(c.function));
         }
     }
+}
+
+extern "C" char __rom_end[];
+
+void ExpectBannerInImage(const char *banner, const char *text) {
+    INFO("banner " << doctest::String(text));
+    CHECK(ADDR(banner) >= MEM_ROM0);
+    CHECK(ADDR(banner) + strlen(text) < ADDR(__rom_end));
+    CHECK(doctest::String(banner) == doctest::String(text));
 }
 
 void RunnerCommand(const char *command) {

@@ -22,6 +22,7 @@ struct Report {
     bool descriptionIsBuffer = false;  // pDescription pointed at __kiv_DebugBuffer
     u32 callStackEntries = 0;
     const char *callStack[KIV_CALLSTACK_MAX_ENTRIES] = {};
+    u32 traceDepth = 0;  // the call-stack trace's depth when the callback ran
 };
 
 extern Report gReport;
@@ -62,11 +63,20 @@ struct CheckCase {
 // description (doctest CHECKs, so every mismatch is listed). A library function
 // calls the profiling hooks, so it must also be the innermost name of the
 // report's call stack; `untraced` lists the functions that are exempt.
+// The rows of one function are in the order of its checks: a row naming a check
+// not seen before in the table must report a line after every earlier row of that
+// function, and a row naming a check seen before (same expression and description)
+// the same line again. So a constant or wrong line fails without the tests knowing
+// line numbers.
 void ExpectChecks(const char *file, const CheckCase *cases, size_t count, const char *const *untraced = nullptr);
 template <size_t N>
 void ExpectChecks(const char *file, const CheckCase (&cases)[N], const char *const *untraced = nullptr) {
     ExpectChecks(file, cases, N, untraced);
 }
+
+// The banner constant lies in the program image's read-only data (cartridge ROM,
+// up to the end of the image) and holds `text`.
+void ExpectBannerInImage(const char *banner, const char *text);
 
 // ------------------------------------------------------------- guard words
 
