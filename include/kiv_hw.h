@@ -162,6 +162,33 @@
 #define KIV_MOSAIC_BG_MASK 0x00FF
 #define KIV_MOSAIC_OBJ_MASK 0xFF00
 
+/* Object attributes: the three halfwords of each OAM entry (the fourth holds one
+ * rotation/scaling parameter). */
+#define KIV_ATTR0_Y_MASK 0x00FF
+#define KIV_ATTR0_ROTSCALE 0x0100
+#define KIV_ATTR0_DBLSIZE 0x0200          /* with rotation/scaling: double-size area */
+#define KIV_ATTR0_DISABLE 0x0200          /* without: the object is not drawn */
+#define KIV_ATTR0_MODE_SHIFT 10
+#define KIV_ATTR0_MODE_MASK 0x0C00        /* 0 normal, 1 semi-transparent, 2 object window */
+#define KIV_ATTR0_MOSAIC 0x1000
+#define KIV_ATTR0_256_COLOURS 0x2000
+#define KIV_ATTR0_SHAPE_SHIFT 14          /* 0 square, 1 wide, 2 tall */
+#define KIV_ATTR0_SQUARE 0x0000
+#define KIV_ATTR0_WIDE 0x4000
+#define KIV_ATTR0_TALL 0x8000
+#define KIV_ATTR1_X_MASK 0x01FF
+#define KIV_ATTR1_ROTSCALE_SHIFT 9        /* parameter group 0-31, with rotation/scaling */
+#define KIV_ATTR1_ROTSCALE_MASK 0x3E00
+#define KIV_ATTR1_HFLIP 0x1000            /* without rotation/scaling */
+#define KIV_ATTR1_VFLIP 0x2000
+#define KIV_ATTR1_SIZE_SHIFT 14
+#define KIV_ATTR1_SIZE(n) ((n) << 14)
+#define KIV_ATTR2_TILE_MASK 0x03FF        /* 32-byte units from the start of object tiles */
+#define KIV_ATTR2_PRIORITY_SHIFT 10
+#define KIV_ATTR2_PRIORITY_MASK 0x0C00
+#define KIV_ATTR2_PALETTE_SHIFT 12
+#define KIV_ATTR2_PALETTE_MASK 0xF000
+
 /* Layer bits shared by blending and windows: BG0-3, objects, then the backdrop
  * (blending) or the colour effects (windows) */
 #define KIV_LAYER_BG0 0x01

@@ -65,7 +65,7 @@ __cyg_profile_func_exit:
     .global __kiv_TraceEnterArm
     .type __kiv_TraceEnterArm, %function
 __kiv_TraceEnterArm:
-    mov     r2, #0x03000000
+    mov     r2, #KIV_MEM_IWRAM
     ldr     r3, [r2]
     add     r3, r3, #1
     str     r3, [r2]
@@ -77,7 +77,7 @@ __kiv_TraceEnterArm:
     .global __kiv_TraceExitArm
     .type __kiv_TraceExitArm, %function
 __kiv_TraceExitArm:
-    mov     r2, #0x03000000
+    mov     r2, #KIV_MEM_IWRAM
     ldr     r3, [r2]
     subs    r3, r3, #1
     strpl   r3, [r2]

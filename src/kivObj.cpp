@@ -5,35 +5,32 @@
 
 #include "kivObjInternal.h"
 
-using kiv::hw::Reg;
 using namespace kiv::obj;
 
 namespace {
 
-constexpr u32 kRegMosaic = 0x0400004C;
-
 using u32a = u32 __attribute__((may_alias));
 
-constexpr u16 kFreeAttr0 = 0x02A1;  // Y 161, below the screen, and not drawn
-constexpr u16 kFreeAttr1 = 0x00F1;  // X 241, right of the screen
-constexpr u16 kFreeAttr2 = 0x0C00;  // priority 3
+constexpr u16 kFreeAttr0 = 161 | KIV_ATTR0_DISABLE;  // below the screen, and not drawn
+constexpr u16 kFreeAttr1 = 241;                       // right of the screen
+constexpr u16 kFreeAttr2 = 3 << KIV_ATTR2_PRIORITY_SHIFT;
+static_assert(kFreeAttr0 == 0x02A1 && kFreeAttr1 == 0x00F1 && kFreeAttr2 == 0x0C00);
 
-// Attribute fields.
-constexpr u32 kAttr0Y = 0x00FF;
-constexpr u32 kAttr0RotScale = 0x0100;
-constexpr u32 kAttr0DblSize = 0x0200;
-constexpr u32 kAttr0ModeShift = 10;
-constexpr u32 kAttr0Mode = 3u << kAttr0ModeShift;
-constexpr u32 kAttr0Mosaic = 0x1000;
-constexpr u32 kAttr1X = 0x01FF;
-constexpr u32 kAttr1GroupShift = 9;
-constexpr u32 kAttr1Group = 0x1Fu << kAttr1GroupShift;
-constexpr u32 kAttr1HFlip = 0x1000;
-constexpr u32 kAttr1VFlip = 0x2000;
-constexpr u32 kAttr2PrioShift = 10;
-constexpr u32 kAttr2Prio = 3u << kAttr2PrioShift;
-constexpr u32 kAttr2PaletteShift = 12;
-constexpr u32 kAttr2Palette = 0xFu << kAttr2PaletteShift;
+constexpr u32 kAttr0Y = KIV_ATTR0_Y_MASK;
+constexpr u32 kAttr0RotScale = KIV_ATTR0_ROTSCALE;
+constexpr u32 kAttr0DblSize = KIV_ATTR0_DBLSIZE;
+constexpr u32 kAttr0ModeShift = KIV_ATTR0_MODE_SHIFT;
+constexpr u32 kAttr0Mode = KIV_ATTR0_MODE_MASK;
+constexpr u32 kAttr0Mosaic = KIV_ATTR0_MOSAIC;
+constexpr u32 kAttr1X = KIV_ATTR1_X_MASK;
+constexpr u32 kAttr1GroupShift = KIV_ATTR1_ROTSCALE_SHIFT;
+constexpr u32 kAttr1Group = KIV_ATTR1_ROTSCALE_MASK;
+constexpr u32 kAttr1HFlip = KIV_ATTR1_HFLIP;
+constexpr u32 kAttr1VFlip = KIV_ATTR1_VFLIP;
+constexpr u32 kAttr2PrioShift = KIV_ATTR2_PRIORITY_SHIFT;
+constexpr u32 kAttr2Prio = KIV_ATTR2_PRIORITY_MASK;
+constexpr u32 kAttr2PaletteShift = KIV_ATTR2_PALETTE_SHIFT;
+constexpr u32 kAttr2Palette = KIV_ATTR2_PALETTE_MASK;
 
 #define KIV_OBJ_NOT_BOOL "Value must be true or false"
 
@@ -45,7 +42,8 @@ KIV_INLINE u32 Size(const ObjInfo &record) { return record.Attr1 >> 14; }
 KIV_INLINE void WriteMosaic() {
     const u32 bg = __kiv_BgMosaicSize;
     const u32 obj = __kiv_ObjMosaicSize;
-    Reg<u16>(kRegMosaic) = static_cast<u16>((bg & 0xF) | ((bg >> 8) & 0xF) << 4 | (obj & 0xF) << 8 | ((obj >> 8) & 0xF) << 12);
+    KIV_REG_MOSAIC = static_cast<u16>((bg & 0xF) << KIV_MOSAIC_BG_H_SHIFT | ((bg >> 8) & 0xF) << KIV_MOSAIC_BG_V_SHIFT |
+                                      (obj & 0xF) << KIV_MOSAIC_OBJ_H_SHIFT | ((obj >> 8) & 0xF) << KIV_MOSAIC_OBJ_V_SHIFT);
 }
 
 // Takes a handle out of the list; First and Last are left to the caller.
@@ -98,7 +96,7 @@ void *GetNextWordAlignedMemoryAddr(void *Address, u32 Size) {
 void kiv_ObjClearOAM(void) {
     // Every word 0x00000200: attribute 0 of each entry says "not drawn", and the
     // rotation/scaling parameters are 0.
-    kiv_DmaSet32(reinterpret_cast<void *>(MEM_OAM), 0x00000200, KIV_OBJ_COUNT * 2);
+    kiv_DmaSet32(reinterpret_cast<void *>(KIV_MEM_OAM), KIV_ATTR0_DISABLE, KIV_OBJ_COUNT * 2);
 }
 
 u32 kiv_ObjAllocVram(u32 BlockCount) { return AllocRun(__kiv_ObjAllocMap, __kiv_ObjAllocPrevMatch, BlockCount); }

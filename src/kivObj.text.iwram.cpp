@@ -86,7 +86,7 @@ extern "C" {
 KIV_OBJ_IWRAM("create") u8 kiv_ObjCreateEx(const void *pGfx, u16 Attr0, u16 Attr1, u16 Attr2) {
     if (__kiv_ObjCount == 0) return KIV_OBJ_ERR_NOHANDLE;
     const u32 shapeSize = (Attr0 >> 14) * 4 + (Attr1 >> 14);
-    const u32 blocks = OBJ_SHAPESIZE_TO_BYTES_LUT[shapeSize] >> ((Attr0 & 0x2000) ? 5 : 6);
+    const u32 blocks = OBJ_SHAPESIZE_TO_BYTES_LUT[shapeSize] >> ((Attr0 & KIV_ATTR0_256_COLOURS) ? 5 : 6);
     const u32 tile = AllocRun(__kiv_ObjAllocMap, __kiv_ObjAllocPrevMatch, blocks);
     if (tile >= kMapEnd) return KIV_OBJ_ERR_NOVRAM;
     __kiv_ObjAllocMap[tile] = static_cast<u16>((blocks << 8) | 1);
@@ -240,22 +240,22 @@ KIV_OBJ_IWRAM("transmit") void kiv_ObjTransmit(void) {
     ObjInfo *const records = __kiv_ObjInfo;
     CopyState st;
     st.link = (__kiv_ObjFirst & 0xFF) << 16;
-    st.oam = reinterpret_cast<volatile u32 *>(MEM_OAM);
+    st.oam = reinterpret_cast<volatile u32 *>(KIV_MEM_OAM);
     for (;;) {
         CopyShownObjects(records, st);
         if (st.link == (kNone << 16)) break;
         CopyOtherObject(st);
         st.link = st.attr2Links & (kNone << 16);
     }
-    // Attribute 0 with bit 9 set and bit 8 clear: the entry is not drawn.
-    volatile u32 *const oamEnd = reinterpret_cast<volatile u32 *>(MEM_OAM) + 2 * KIV_OBJ_COUNT;
-    for (volatile u32 *oam = st.oam; oam < oamEnd; oam += 2) reinterpret_cast<volatile u16 *>(oam)[0] = 0x0200;
+    // Attribute 0 with rotation/scaling off and the disable bit: the entry is not drawn.
+    volatile u32 *const oamEnd = reinterpret_cast<volatile u32 *>(KIV_MEM_OAM) + 2 * KIV_OBJ_COUNT;
+    for (volatile u32 *oam = st.oam; oam < oamEnd; oam += 2) reinterpret_cast<volatile u16 *>(oam)[0] = KIV_ATTR0_DISABLE;
 
     // Group n's pa, pb, pc, pd are the fourth halfwords of entries 4n to 4n + 3:
     // two groups read at once, eight halfwords written.
     if (&__kivObjRotScaleAttributes == nullptr || __kivObjRotScaleAttributes == nullptr) return;
     const ObjRotScaleGroup *groups = __kivObjRotScaleAttributes;
-    u32 param = MEM_OAM + 6;
+    u32 param = KIV_MEM_OAM + 6;
     const u32 end = param + KIV_OBJ_COUNT * 8;
     __asm__ volatile(
         "1: ldmia %[g]!, {r2, r3, r4, r5}\n"

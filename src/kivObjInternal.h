@@ -28,8 +28,8 @@ static_assert(kTablesBytes == 4224);
 static_assert(KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY == kTablesBytes + 16);
 
 constexpr u32 kNone = KIV_OBJ_NONE;
-constexpr u32 kTileIndexMask = 0x03FF;
-constexpr u32 kObjVram = MEM_VRAM + 0x10000;
+constexpr u32 kTileIndexMask = KIV_ATTR2_TILE_MASK;
+constexpr u32 kObjVram = KIV_MEM_OBJ_VRAM;
 constexpr u32 kNoOamSlot = 0xFFu << OBJ_FLAGS_OAMSLOT_SHIFT;
 
 KIV_INLINE ObjInfo &Record(u32 handle) { return __kiv_ObjInfo[handle]; }

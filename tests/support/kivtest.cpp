@@ -72,8 +72,10 @@ void ExpectLineInOrder(const CheckCase *cases, const s32 *lines, size_t i) {
         }
         if (lines[j] > latest) latest = lines[j];
     }
-    INFO("a later check than the rows before it");
-    CHECK(lines[i] > latest);
+    // Checks expanded from one macro (a module's handle checks) share the line of
+    // its call site, so a later check may report the same line, never an earlier one.
+    INFO("a check no earlier than the rows before it");
+    CHECK(lines[i] >= latest);
 }
 
 }  // namespace
@@ -82,6 +84,7 @@ void ExpectChecks(const char *file, const CheckCase *cases, size_t count, const 
     static s32 lines[256];
     REQUIRE(count <= sizeof lines / sizeof lines[0]);
     for (size_t i = 0; i < count; ++i) lines[i] = 0;
+    bool distinctLines = count < 3;
     for (size_t i = 0; i < count; ++i) {
         const CheckCase &c = cases[i];
         INFO("case: " << doctest::String(c.name));
@@ -95,12 +98,17 @@ void ExpectChecks(const char *file, const CheckCase *cases, size_t count, const 
         CHECK(gReport.descriptionIsBuffer);
         lines[i] = gReport.line;
         ExpectLineInOrder(cases, lines, i);
+        if (i > 0 && lines[i] != lines[0]) distinctLines = true;
         if (!Listed(c.function, untraced)) {
             REQUIRE(gReport.callStackEntries >= 1);
             if (gReport.callStackEntries >= 1)
                 CHECK(doctest::String(gReport.callStack[0]) == doctest::String(c.function));
         }
     }
+    // A constant line would pass the order test: a table of checks from several
+    // places must show more than one line.
+    INFO("every row reported line " << lines[0]);
+    CHECK(distinctLines);
 }
 
 extern "C" char __rom_end[];
