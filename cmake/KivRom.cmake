@@ -1,14 +1,24 @@
 # kiv_add_rom(<name> SOURCES <files...> [TITLE <text>] [CODE <4 chars>] [MAKER <2 chars>]
-#             [VERSION <n>] [LIBRARIES <libs...>] [PRINTF_FLOAT])
+#             [VERSION <n>] [LIBRARIES <libs...>] [PRINTF_FLOAT] [TRACE] [RELEASE | DEBUG])
 #
 # Builds <name>.elf from the sources linked with kiv, the background layer and the
 # console runtime, and turns it into <name>.gba with a valid cartridge header.
+#
+# TRACE compiles the ROM's own C and C++ sources with the instrumentation the
+# library has, so a failed check's call stack lists the game's functions too.
+# RELEASE links the release variant of libkiv (no checks, no call-stack trace),
+# DEBUG the debug one; without either, KIV_RELEASE chooses (off: debug).
 #
 # The C library is the small one (newlib-nano): its printf family has no
 # floating-point conversions unless PRINTF_FLOAT is given (or KIV_PRINTF_FLOAT is
 # on), which links them in at about 14 KB more.
 
 option(KIV_PRINTF_FLOAT "Link floating-point printf conversions into every ROM" OFF)
+option(KIV_RELEASE "Link ROMs with the release variant of libkiv: no checks, no call-stack trace" OFF)
+
+# What the library is compiled with to record the call stack; the same for the
+# game's own code (kiv_add_rom's TRACE, or these flags in a hand-made build).
+set(KIV_TRACE_FLAGS -finstrument-functions -mpoke-function-name)
 
 set(KIV_ROM_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}" CACHE INTERNAL "kiv ROM helper files")
 
@@ -38,7 +48,7 @@ function(_kiv_bytes_of out text width)
 endfunction()
 
 function(kiv_add_rom name)
-  cmake_parse_arguments(ROM "PRINTF_FLOAT" "TITLE;CODE;MAKER;VERSION" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ROM "PRINTF_FLOAT;TRACE;RELEASE;DEBUG" "TITLE;CODE;MAKER;VERSION" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ROM_TITLE)
     string(TOUPPER "${name}" ROM_TITLE)
     string(REGEX REPLACE "[^A-Z0-9]" "" ROM_TITLE "${ROM_TITLE}")
@@ -69,13 +79,26 @@ function(kiv_add_rom name)
   set(out_dir "${CMAKE_CURRENT_BINARY_DIR}")
   add_executable(${name} ${ROM_SOURCES} "${header}")
   set_target_properties(${name} PROPERTIES SUFFIX ".elf" RUNTIME_OUTPUT_DIRECTORY "${out_dir}")
-  set(kiv_libs kiv)
-  if(TARGET ham)
-    list(APPEND kiv_libs ham)
+  # The console libraries in link order, with one variant of libkiv.
+  set(release ${KIV_RELEASE})
+  if(ROM_RELEASE)
+    set(release ON)
+  elseif(ROM_DEBUG)
+    set(release OFF)
+  endif()
+  set(kiv_libs "")
+  foreach(lib IN LISTS KIV_EXPORTED_LIBRARIES)
+    if((lib STREQUAL "kiv" AND release) OR (lib STREQUAL "kiv_release" AND NOT release))
+      continue()
+    endif()
+    list(APPEND kiv_libs kiv::${lib})
+  endforeach()
+  if(ROM_TRACE)
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:${KIV_TRACE_FLAGS}>)
   endif()
   # The header's branch to _start pulls in the start-up code, and with it the
   # runtime object that holds the C library's system calls.
-  target_link_libraries(${name} PRIVATE ${ROM_LIBRARIES} ${kiv_libs} kivsys)
+  target_link_libraries(${name} PRIVATE ${ROM_LIBRARIES} ${kiv_libs})
   target_link_options(${name} PRIVATE
     --specs=nano.specs
     -nostartfiles

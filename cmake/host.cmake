@@ -1,14 +1,21 @@
-# The host build: the runner and tintor, and the console tree as a sub-build.
-enable_testing()
+# The host build: the runner, tintor and kiv-header, and the console tree as a
+# sub-build. A game developer needs none of the tests: BUILD_TESTING=OFF builds the
+# tools and the libraries with neither the test frameworks nor the test ROMs.
+option(BUILD_TESTING "Build the tests (host and console) and register them with ctest" ON)
+if(BUILD_TESTING)
+  enable_testing()
+endif()
 
 set(KIV_HOST_WARNINGS -Wall -Wextra -Werror)
 
 add_subdirectory(runner)
 add_subdirectory(tools/tintor)
+add_subdirectory(tools/kiv-header)
 
 # A BIOS image of the user's own, to run every test ROM with instead of the emulator's
 # built-in replacement (kiv-run --bios). None is shipped or downloaded.
 set(KIV_RUN_BIOS "" CACHE FILEPATH "BIOS image to run the test ROMs with (empty: the emulator's built-in one)")
+option(KIV_RELEASE "Link the project's ROMs with the release variant of libkiv" OFF)
 
 include(ExternalProject)
 set(KIV_CONSOLE_BINARY_DIR "${CMAKE_BINARY_DIR}/console")
@@ -17,13 +24,26 @@ ExternalProject_Add(kiv_console
   BINARY_DIR "${KIV_CONSOLE_BINARY_DIR}"
   CMAKE_ARGS
     "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/gba.toolchain.cmake"
+    "-DKIV_BUILD_TESTS=${BUILD_TESTING}"
+    "-DKIV_RELEASE=${KIV_RELEASE}"
     "-DKIV_RUNNER=$<TARGET_FILE:kiv-run>"
+    "-DKIV_HEADER_TOOL=$<TARGET_FILE:kiv-header>"
     "-DKIV_RUN_BIOS=${KIV_RUN_BIOS}"
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   USES_TERMINAL_BUILD ON)
 
-# ctest of this tree also runs the tests that the console tree registers.
-file(WRITE "${CMAKE_BINARY_DIR}/kiv_console_tests.cmake"
-  "if(EXISTS \"${KIV_CONSOLE_BINARY_DIR}/CTestTestfile.cmake\")\n  subdirs(\"${KIV_CONSOLE_BINARY_DIR}\")\nendif()\n")
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_BINARY_DIR}/kiv_console_tests.cmake")
+# Host tools, installed beside the console side's libraries and package files; a new
+# tool is one more target name here.
+set(KIV_HOST_TOOLS kiv-run tintor kiv-header)
+include(GNUInstallDirs)
+install(TARGETS ${KIV_HOST_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The console tree installs into the same prefix (the one given to cmake --install).
+install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" --install \"${KIV_CONSOLE_BINARY_DIR}\" --prefix \"\${CMAKE_INSTALL_PREFIX}\" COMMAND_ERROR_IS_FATAL ANY)")
+
+if(BUILD_TESTING)
+  # ctest of this tree also runs the tests that the console tree registers.
+  file(WRITE "${CMAKE_BINARY_DIR}/kiv_console_tests.cmake"
+    "if(EXISTS \"${KIV_CONSOLE_BINARY_DIR}/CTestTestfile.cmake\")\n  subdirs(\"${KIV_CONSOLE_BINARY_DIR}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_BINARY_DIR}/kiv_console_tests.cmake")
+endif()

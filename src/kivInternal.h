@@ -11,6 +11,7 @@
 // Functions that the call-stack trace must not see.
 #define KIV_NOTRACE __attribute__((no_instrument_function))
 
+#ifndef KIV_RELEASE
 // A failed check reports the condition's text, the module's source path (each module
 // defines KIV_SOURCE), the function and the line, then never returns.
 #define KIV_CHECK(cond, description)                                                        \
@@ -28,5 +29,16 @@
 
 // A check that fails wherever it is reached.
 #define KIV_FAIL(description) kiv_DebugAssert("0", KIV_SOURCE, __func__, __LINE__, description)
+
+// Calls of the profiling hooks that a function makes itself.
+#define KIV_TRACE_HOOK(hook, function, callSite) hook(function, callSite)
+#else
+// The release variant: no checks (the condition is not evaluated, only kept in view
+// of the compiler so its variables stay used) and no call-stack trace.
+#define KIV_CHECK(cond, description) ((void)sizeof(!(cond)))
+#define KIV_CHECK_TEXT(cond, text, description) ((void)sizeof(!(cond)))
+#define KIV_FAIL(description) ((void)0)
+#define KIV_TRACE_HOOK(hook, function, callSite) ((void)(function), (void)(callSite))
+#endif
 
 #endif

@@ -228,12 +228,12 @@ void kiv_ObjSetY(u8 Handle, u16 Y) {
 KIV_NOTRACE __attribute__((target("arm"), section(".iwram.kivObj.setxy"), noinline)) void kiv_ObjSetXY(u8 Handle, u16 X, u16 Y) {
     void *const self = reinterpret_cast<void *>(&kiv_ObjSetXY);
     void *const caller = __builtin_return_address(0);
-    __kiv_TraceEnterArm(self, caller);
+    KIV_TRACE_HOOK(__kiv_TraceEnterArm, self, caller);
     KIV_OBJ_IWRAM_CHECK_HANDLE(Handle);
     // Attr0 and Attr1 are one word: one read and one write.
     u32a *attr01 = reinterpret_cast<u32a *>(&Record(Handle).Attr0);
     *attr01 = (*attr01 & ~(kAttr0Y | kAttr1X << 16)) | (Y & kAttr0Y) | (X & kAttr1X) << 16;
-    __kiv_TraceExitArm(self, caller);
+    KIV_TRACE_HOOK(__kiv_TraceExitArm, self, caller);
 }
 
 void kiv_ObjSetPrio(u8 Handle, u32 Prio) {

@@ -95,10 +95,14 @@ namespace {
 }  // namespace
 
 // A check in internal-RAM code; the same report as KIV_CHECK_TEXT.
+#ifndef KIV_RELEASE
 #define KIV_IWRAM_CHECK_TEXT(cond, text, description)                                        \
     do {                                                                                      \
         if (__builtin_expect(!(cond), 0)) ReportFromIwram(text, description, __func__, __LINE__); \
     } while (0)
+#else
+#define KIV_IWRAM_CHECK_TEXT(cond, text, description) ((void)sizeof(!(cond)))
+#endif
 #define KIV_IWRAM_CHECK(cond, description) KIV_IWRAM_CHECK_TEXT(cond, #cond, description)
 
 // The handle checks that every function taking a handle makes first.

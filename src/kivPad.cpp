@@ -152,6 +152,7 @@ u32 kiv_PadGetTicks(u32 Button) {
     for (u32 i = 0; i < KIV_PAD_KEY_COUNT; ++i)
         if (Button == (1u << i)) return __kiv_Pad.Ticks[i];
     KIV_FAIL("Wrong button specified. You cannot get ticks from more than one button at a time.\nButton combinations are invalid!");
+    return 0;  // reached in the release variant only, which has no checks
 }
 
 }  // extern "C"

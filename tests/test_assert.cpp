@@ -42,7 +42,7 @@ bool RaiseWithTrace(const u32 *addresses, u32 count) {
 
 }  // namespace
 
-TEST_CASE("a failed check fills the report and the callback sees it") {
+TEST_CASE("a failed check fills the report and the callback sees it" * doctest::test_suite("checks")) {
     static u16 source[4];
     REQUIRE(kivt::Provoke([] { kiv_DmaCopy16(nullptr, source, 4); }));
     const kivt::Report &r = kivt::gReport;
@@ -57,7 +57,7 @@ TEST_CASE("a failed check fills the report and the callback sees it") {
     CHECK(doctest::String(r.callStack[0]) == "kiv_DmaCopy16");
 }
 
-TEST_CASE("the failing function is one level deep in the trace, and a normal call leaves it as it was") {
+TEST_CASE("the failing function is one level deep in the trace, and a normal call leaves it as it was" * doctest::test_suite("checks")) {
     // Seen from inside the report: Provoke sets the depth back afterwards, so the
     // depth after it would prove nothing about the hooks.
     const u32 before = kiv_DebugCallStackTraceGetCurrentLevel();
@@ -96,7 +96,7 @@ TEST_CASE("a description longer than the debug buffer is cut, never written past
     CHECK(memcmp(before, after, sizeof before) == 0);
 }
 
-TEST_CASE("call-stack walk") {
+TEST_CASE("call-stack walk" * doctest::test_suite("checks")) {
     SUBCASE("an empty trace lists nothing") {
         REQUIRE(RaiseWithTrace(nullptr, 0));
         CHECK(kivt::gReport.callStackEntries == 0);
@@ -129,7 +129,7 @@ TEST_CASE("call-stack walk") {
     }
 }
 
-TEST_CASE("the trace records 255 levels and keeps counting beyond") {
+TEST_CASE("the trace records 255 levels and keeps counting beyond" * doctest::test_suite("checks")) {
     const u32 level = kiv_DebugCallStackTraceGetCurrentLevel();
     // The word after the 255 recorded levels belongs to someone else.
     volatile u32 *const after = const_cast<volatile u32 *>(&__kiv_TraceEntries[255]);
@@ -159,4 +159,15 @@ TEST_CASE("the banner is kept through KeepString when a report is made, and the 
     kivt::ExpectBannerInImage(KIVASSERT_C, "KIV Library 2.5 Debug/Assertion Module");
     kiv_DebugSetOnAssert(nullptr);
     CHECK(reinterpret_cast<u32>(__kiv_DebugOnAssert) == 0u);
+}
+
+TEST_CASE("the release variant makes no checks; the debug variant reports with its call stack") {
+    static u32 words[4];
+    const bool reported = kivt::Provoke([] { kiv_DmaCopy32(nullptr, words, 0); });
+    CHECK(reported == !kivt::ReleaseVariant());
+    if (reported) {
+        CHECK(doctest::String(kivt::gReport.function) == "kiv_DmaCopy32");
+        REQUIRE(kivt::gReport.callStackEntries >= 1);
+        CHECK(doctest::String(kivt::gReport.callStack[0]) == "kiv_DmaCopy32");
+    }
 }

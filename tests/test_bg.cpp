@@ -36,7 +36,7 @@ struct RegisterFixture {
 
 }  // namespace
 
-TEST_CASE("every check of the background settings") {
+TEST_CASE("every check of the background settings" * doctest::test_suite("checks")) {
     static const kivt::CheckCase cases[] = {
         {"prio bg 4", [] { kiv_BgSetPrio(4, 0); }, "BgNo < 4", "kiv_BgSetPrio", "BgNo must not be greater than 3"},
         {"prio bg before prio", [] { kiv_BgSetPrio(4, 9); }, "BgNo < 4", "kiv_BgSetPrio", "BgNo must not be greater than 3"},

@@ -32,7 +32,7 @@ void WaitForLine(u16 line) {
 
 }  // namespace
 
-TEST_CASE("every check of the DMA functions") {
+TEST_CASE("every check of the DMA functions" * doctest::test_suite("checks")) {
     static const kivt::CheckCase cases[] = {
         {"copy16 null dest", [] { kiv_DmaCopy16(nullptr, gSource, 1); }, "pDest != NULL", "kiv_DmaCopy16", "pDest must not be NULL"},
         {"copy16 null src", [] { kiv_DmaCopy16(gTarget, nullptr, 1); }, "pSrc != NULL", "kiv_DmaCopy16", "pSrc must not be NULL"},

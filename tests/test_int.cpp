@@ -127,7 +127,7 @@ struct Registers {
 
 }  // namespace
 
-TEST_CASE_FIXTURE(IntFixture, "every check of the interrupt functions, and a rejected type changes nothing") {
+TEST_CASE_FIXTURE(IntFixture, "every check of the interrupt functions, and a rejected type changes nothing" * doctest::test_suite("checks")) {
     kiv_IntrStartHandler(INT_TYPE_VCNT, CountOther);  // something to keep
     RegIme = 0;
     const Registers before = Registers::Now();
@@ -144,7 +144,7 @@ TEST_CASE_FIXTURE(IntFixture, "every check of the interrupt functions, and a rej
     CHECK(BiosFlags == 0);
 }
 
-TEST_CASE_FIXTURE(IntFixture, "every empty handler reports its own description") {
+TEST_CASE_FIXTURE(IntFixture, "every empty handler reports its own description" * doctest::test_suite("checks")) {
     // Called through the table that kiv_IntrStopAll filled. The cartridge interrupt
     // cannot be raised on the emulator, so this is where its text is seen.
     static const kivt::CheckCase cases[] = {
@@ -373,7 +373,7 @@ TEST_CASE_FIXTURE(IntFixture, "acknowledging one type leaves the other pending r
     }
 }
 
-TEST_CASE_FIXTURE(IntFixture, "an enabled source without a handler reports from inside the interrupt") {
+TEST_CASE_FIXTURE(IntFixture, "an enabled source without a handler reports from inside the interrupt" * doctest::test_suite("checks")) {
     // Each source is switched on behind the module's back (kiv_IntrStopAll left
     // the empty handlers in the table) and raised for real. The report reaches the
     // on-assert callback inside the dispatch, which jumps out of it: the test then

@@ -104,7 +104,7 @@ const char *Invariants() {
 
 // ------------------------------------------------------------------ checks
 
-TEST_CASE("every check of the object module") {
+TEST_CASE("every check of the object module" * doctest::test_suite("checks")) {
     ObjFixture fixture;
     static u8 h;
     h = Create();
@@ -157,7 +157,7 @@ TEST_CASE("every check of the object module") {
     CHECK_INVARIANTS();
 }
 
-TEST_CASE("checks of the internal-RAM code: clone and transmit") {
+TEST_CASE("checks of the internal-RAM code: clone and transmit" * doctest::test_suite("checks")) {
     ObjFixture fixture;
     static u8 h;
     h = Create();

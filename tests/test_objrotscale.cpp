@@ -37,7 +37,7 @@ void TakeAllSlots() {
 
 }  // namespace
 
-TEST_CASE("every check of the rotation/scaling functions") {
+TEST_CASE("every check of the rotation/scaling functions" * doctest::test_suite("checks")) {
     static const char *const kInvalid = "Invalid Rotation/Scaling Handle specified.";
     static const char *const kNotCreated = "Rotation/Scaling Handle not created yet.";
     static const char *const kFlags = "Flags must be 0 (zero) at this time.";
@@ -96,7 +96,7 @@ TEST_CASE("every check of the rotation/scaling functions") {
     CHECK(gBuffer.Intact());
 }
 
-TEST_CASE("a failed check changes nothing") {
+TEST_CASE("a failed check changes nothing" * doctest::test_suite("checks")) {
     RotScaleFixture f;
     const u8 h = kiv_ObjRotScaleCreate(0, 256, 256);
     for (u32 i = 1; i < 255; ++i) kiv_ObjRotScaleClone(h);

@@ -60,7 +60,7 @@ void PulsesOf(u16 keys, u16 key, bool (&pulses)[N]) {
 
 }  // namespace
 
-TEST_CASE("every check of the pad functions") {
+TEST_CASE("every check of the pad functions" * doctest::test_suite("checks")) {
     kiv_PadInit();
     kiv_PadQuit();
     REQUIRE(kivPadDebugInited == FALSE);
@@ -94,7 +94,7 @@ TEST_CASE("every check of the pad functions") {
     kiv_PadQuit();
 }
 
-TEST_CASE("kiv_PadQuit before kiv_PadInit zeroes the state, then reports under kiv_PadSetMode") {
+TEST_CASE("kiv_PadQuit before kiv_PadInit zeroes the state, then reports under kiv_PadSetMode" * doctest::test_suite("checks")) {
     kiv_PadInit();
     kiv_PadQuit();
     memset(&__kiv_Pad, 0xA5, sizeof __kiv_Pad);

@@ -194,7 +194,7 @@ alignas(4) u32 gWords[256];
 
 // ======================================================================= checks
 
-TEST_CASE("every check of the BIOS wrappers, in order") {
+TEST_CASE("every check of the BIOS wrappers, in order" * doctest::test_suite("checks")) {
     static const kivt::CheckCase cases[] = {
         {"fast copy: source not word-aligned", [] { kiv_SwiCpuFastCopy(gWords, reinterpret_cast<u8 *>(gWords) + 2, 8); }, "ADDR_WORDALIGNED(pSrc)", "kiv_SwiCpuFastCopy", "Source address must be word aligned, multiple 4byte."},
         {"fast copy: destination not word-aligned", [] { kiv_SwiCpuFastCopy(reinterpret_cast<u8 *>(gWords) + 1, gWords, 8); }, "ADDR_WORDALIGNED(pDst)", "kiv_SwiCpuFastCopy", "Destination address must be word aligned, multiple 4byte."},
@@ -352,7 +352,7 @@ TEST_CASE("4 KB generated sets decode to their original bytes") {
 
 // ============================================================ profiling hooks
 
-TEST_CASE("the checked wrappers, the dispatch and type 0 are traced; the BIOS calls are not") {
+TEST_CASE("the checked wrappers, the dispatch and type 0 are traced; the BIOS calls are not" * doctest::test_suite("checks")) {
     struct Case {
         const char *name;
         void (*call)();
@@ -389,7 +389,7 @@ TEST_CASE("the checked wrappers, the dispatch and type 0 are traced; the BIOS ca
     }
 }
 
-TEST_CASE("a failed check in a decompression wrapper names it on the call stack") {
+TEST_CASE("a failed check in a decompression wrapper names it on the call stack" * doctest::test_suite("checks")) {
     REQUIRE(kivt::Provoke([] { kiv_SwiRLUnCompVram(kVideo + 1, kRl); }));
     REQUIRE(kivt::gReport.callStackEntries == 1);
     CHECK(doctest::String(kivt::gReport.callStack[0]) == "kiv_SwiRLUnCompVram");

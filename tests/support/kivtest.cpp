@@ -48,6 +48,14 @@ void Disarm(u32 savedLevel) {
 
 void ResumeAfterReport(u32 savedLevel) { Disarm(savedLevel); }
 
+bool ReleaseVariant() {
+#ifdef KIVT_RELEASE
+    return true;
+#else
+    return false;
+#endif
+}
+
 namespace {
 bool Listed(const char *name, const char *const *names) {
     for (; names != nullptr && *names != nullptr; ++names)

@@ -50,6 +50,11 @@ bool Provoke(F &&call) {
     return true;
 }
 
+// True in the test ROMs linked with the release variant of libkiv, which skip the
+// test cases decorated with doctest::test_suite("checks") (those that provoke checks
+// or read the call-stack trace).
+bool ReleaseVariant();
+
 // One row of a table of checks: a call that must fail the named check.
 struct CheckCase {
     const char *name;

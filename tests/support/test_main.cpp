@@ -7,5 +7,10 @@ int main() {
     doctest::Context context;
     context.setOption("no-colors", true);
     context.setOption("no-path-filenames", true);
+#ifdef KIVT_RELEASE
+    // The release variant of libkiv has no checks: the cases that provoke them
+    // (decorated with kivt::checks) do not apply to it.
+    context.setOption("test-suite-exclude", "checks");
+#endif
     return context.run();
 }
