@@ -18,7 +18,7 @@ option(KIV_RELEASE "Link ROMs with the release variant of libkiv: no checks, no 
 
 # What the library is compiled with to record the call stack; the same for the
 # game's own code (kiv_add_rom's TRACE, or these flags in a hand-made build).
-set(KIV_TRACE_FLAGS -finstrument-functions -mpoke-function-name)
+set(KIV_TRACE_FLAGS -finstrument-functions -mpoke-function-name CACHE INTERNAL "kiv call-stack instrumentation")
 
 set(KIV_ROM_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}" CACHE INTERNAL "kiv ROM helper files")
 

@@ -49,7 +49,7 @@ set_target_properties(kiv_release PROPERTIES OUTPUT_NAME kiv-release)
 # Every console library a game links, in link order; a new library is one more
 # name here (its target defined above), and kiv_add_rom, install and the package
 # pick it up.
-set(KIV_EXPORTED_LIBRARIES kiv kiv_release kivsys)
+set(KIV_EXPORTED_LIBRARIES kiv kiv_release kivsys CACHE INTERNAL "kiv console libraries, in link order")
 foreach(lib IN LISTS KIV_EXPORTED_LIBRARIES)
   target_include_directories(${lib} PUBLIC
     "$<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>" "$<INSTALL_INTERFACE:include>")

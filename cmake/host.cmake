@@ -46,4 +46,14 @@ if(BUILD_TESTING)
   file(WRITE "${CMAKE_BINARY_DIR}/kiv_console_tests.cmake"
     "if(EXISTS \"${KIV_CONSOLE_BINARY_DIR}/CTestTestfile.cmake\")\n  subdirs(\"${KIV_CONSOLE_BINARY_DIR}\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${CMAKE_BINARY_DIR}/kiv_console_tests.cmake")
+
+  # A game developer's two CMake paths, from scratch: kiv added to a game's project,
+  # and kiv installed and found with find_package.
+  foreach(mode game-project install)
+    add_test(NAME package.${mode}
+      COMMAND "${CMAKE_COMMAND}" -DMODE=${mode} "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
+        "-DRUNNER=$<TARGET_FILE:kiv-run>" "-DWORK=${CMAKE_BINARY_DIR}/package-${mode}"
+        -P "${CMAKE_SOURCE_DIR}/tests/package_test.cmake")
+    set_tests_properties(package.${mode} PROPERTIES TIMEOUT 900)
+  endforeach()
 endif()

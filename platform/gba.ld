@@ -5,7 +5,9 @@
  */
 OUTPUT_FORMAT("elf32-littlearm")
 OUTPUT_ARCH(arm)
-ENTRY(_start)
+/* The cartridge's first instruction, the header's branch to _start: where the console
+ * starts, and where emulators that load the .elf file itself expect the entry. */
+ENTRY(__kiv_RomHeader)
 
 MEMORY {
     rom   (rx)  : ORIGIN = 0x08000000, LENGTH = 32M

@@ -1,0 +1,50 @@
+# The paths a game developer takes, each built and run from scratch:
+#   MODE=game-project: a game's project that adds kiv with add_subdirectory; the host
+#     side of kiv configured for kiv-run alone, without any test framework.
+#   MODE=install: kiv installed into a scratch prefix, examples/template built against
+#     it with find_package(kiv) and run with the installed kiv-run.
+#   cmake -DMODE=... -DSOURCE_DIR=... -DBUILD_DIR=... -DRUNNER=... -DWORK=... -P package_test.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "failed (${code}): ${ARGN}\n${out}${err}")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect_template_runs runner rom)
+  run("${runner}" "${rom}" --end-at 60 --keys 10:0x0010)
+  if(NOT run_output MATCHES "template: running")
+    message(FATAL_ERROR "${rom} did not run: ${run_output}")
+  endif()
+  message("${rom}: ${run_output}")
+endfunction()
+
+if(MODE STREQUAL "game-project")
+  # The host side for kiv-run: no GoogleTest, no doctest needed.
+  run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK}/kiv-host" -DBUILD_TESTING=OFF
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
+  run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/game-project" -B "${WORK}/game"
+    "-DKIV_SOURCE_DIR=${SOURCE_DIR}")
+  run("${CMAKE_COMMAND}" --build "${WORK}/game")
+  expect_template_runs("${RUNNER}" "${WORK}/game/mygame.gba")
+elseif(MODE STREQUAL "install")
+  set(prefix "${WORK}/prefix")
+  run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+  foreach(f include/kiv.h include/kiv_hw.h lib/libkiv.a lib/libkiv-release.a lib/libkivsys.a
+            share/kiv/gba.ld share/kiv/rom_header.S bin/kiv-run bin/tintor bin/kiv-header
+            lib/cmake/kiv/kivConfig.cmake lib/cmake/kiv/gba.toolchain.cmake)
+    if(NOT EXISTS "${prefix}/${f}")
+      message(FATAL_ERROR "not installed: ${f}")
+    endif()
+  endforeach()
+  run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples/template" -B "${WORK}/template"
+    "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_TOOLCHAIN_FILE=${prefix}/lib/cmake/kiv/gba.toolchain.cmake")
+  run("${CMAKE_COMMAND}" --build "${WORK}/template")
+  expect_template_runs("${prefix}/bin/kiv-run" "${WORK}/template/template.gba")
+else()
+  message(FATAL_ERROR "MODE must be game-project or install")
+endif()
