@@ -10,8 +10,20 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$jobs" >/dev/null
 
 table=$(mktemp)
-trap 'rm -f "$table"' EXIT
-"$build/runner/kiv-run" "$build/console/bench/kiv-bench.gba" --frames 3600 | grep -v '^end of benchmark$' > "$table"
+debug=$(mktemp)
+release=$(mktemp)
+trap 'rm -f "$table" "$debug" "$release"' EXIT
+"$build/runner/kiv-run" "$build/console/bench/kiv-bench.gba" --frames 3600 | grep -v '^end of benchmark$' > "$debug"
+"$build/runner/kiv-run" "$build/console/bench/kiv-bench-release.gba" --frames 3600 | grep -v '^end of benchmark$' > "$release"
+# One table: the debug variant's columns, then the release variant's cycles and
+# cycles per unit. Both ROMs print the same rows in the same order.
+awk -v release="$release" '
+  { if ((getline other < release) <= 0) other = "" }
+  /^\| path \|/ { print $0 " release | release/unit |"; next }
+  /^\|---/       { print $0 "---:|---:|"; next }
+  /^\| /         { n = split(other, r, "|"); printf "%s %9s | %s |\n", $0, r[3], r[5]; next }
+  { print }
+' "$debug" > "$table"
 cat "$table"
 
 doc="$root/docs/benchmarks.md"

@@ -78,13 +78,16 @@ static_assert(KIV_SINCOS_COUNT == 512, "KIV_TABLE_512 spells out 512 entries");
 
 // ---- checks shared by Clone, Delete and Update
 
-KIV_INLINE void CheckSlot(const char *function, s32 line, u32 handle) {
+KIV_INLINE void CheckSlot([[maybe_unused]] const char *function, [[maybe_unused]] s32 line,
+                          [[maybe_unused]] u32 handle) {
+#ifndef KIV_RELEASE
     if (__builtin_expect(handle >= OBJ_ROTSCALE_COUNT, 0))
         kiv_DebugAssert("Handle < OBJ_ROTSCALE_COUNT", KIV_SOURCE, function, line,
                         "Invalid Rotation/Scaling Handle specified.");
     if (__builtin_expect(__kiv_ObjRotScaleRefCnt[handle] == 0, 0))
         kiv_DebugAssert("__kiv_ObjRotScaleRefCnt[Handle]>0", KIV_SOURCE, function, line,
                         "Rotation/Scaling Handle not created yet.");
+#endif
 }
 
 #define KIV_CHECK_SLOT(handle) CheckSlot(__func__, __LINE__, handle)

@@ -66,23 +66,14 @@ void kiv_PadQuit(void) {
     kivPadDebugInited = FALSE;
 }
 
-// Called every frame: ARM code in internal work RAM, which needs about 60% of the
-// cycles that Thumb code in ROM takes here. Of the previous state only Held is
-// read, so only Held is kept, not a copy of the whole record.
-__attribute__((target("arm"), section(".iwram.kiv_PadCapture"), noinline)) void kiv_PadCapture(void) {
-    KIV_CHECK(kivPadDebugInited == TRUE, KIV_PAD_NOT_INITED);
-    PadState &pad = __kiv_Pad;
-    const u32 previous = pad.Held;
-    const u32 held = static_cast<u16>(~KIV_REG_KEYINPUT);
-    pad.Held = static_cast<u16>(held);
-    // Only the ten keys: Held's upper bits (the register's unused ones) are 0 before
-    // the first capture, and must not show up as six phantom presses at it.
-    u32 pressed = (pad.Mode == 1 ? held & ~previous : previous & ~held) & kKeyBits;
+}  // extern "C"
 
-    // A key that is up now and was up at the previous capture already has its
-    // counters at 0 (they were cleared then, or by the reset, and only count while
-    // the key is held): only keys held now or just released need work.
-    u32 keys = (held | previous) & kKeyBits;
+namespace {
+// The counters of the keys held now or just released (`keys`): the part of a capture
+// that a frame without keys skips, kept out of line so that such a frame saves no
+// registers. Returns `pressed` with the auto-repeat pulses added.
+KIV_NOTRACE __attribute__((target("arm"), section(".iwram.kiv_PadCapture"), noinline)) u32
+UpdateKeyCounters(PadState &pad, u32 held, u32 previous, u32 keys, u32 pressed) {
     for (u32 i = 0, bit = 1; keys != 0; ++i, bit <<= 1, keys >>= 1) {
         if (!(keys & 1)) continue;
         if (!(held & bit)) {
@@ -110,6 +101,33 @@ __attribute__((target("arm"), section(".iwram.kiv_PadCapture"), noinline)) void 
         }
         pressed |= bit;
         pad.RepeatRateCount[i] = 0;
+    }
+    return pressed;
+}
+}  // namespace
+
+extern "C" {
+
+// Called every frame: ARM code in internal work RAM, which needs about 60% of the
+// cycles that Thumb code in ROM takes here. Of the previous state only Held is
+// read, so only Held is kept, not a copy of the whole record.
+__attribute__((target("arm"), section(".iwram.kiv_PadCapture"), noinline)) void kiv_PadCapture(void) {
+    KIV_CHECK(kivPadDebugInited == TRUE, KIV_PAD_NOT_INITED);
+    PadState &pad = __kiv_Pad;
+    const u32 previous = pad.Held;
+    const u32 held = static_cast<u16>(~KIV_REG_KEYINPUT);
+    pad.Held = static_cast<u16>(held);
+    // A key that is up now and was up at the previous capture already has its
+    // counters at 0 (they were cleared then, or by the reset, and only count while
+    // the key is held): only keys held now or just released need work, and with
+    // none nothing is pressed or released.
+    const u32 keys = (held | previous) & kKeyBits;
+    u32 pressed = 0;
+    if (keys != 0) {
+        // Only the ten keys: Held's upper bits (the register's unused ones) are 0
+        // before the first capture, and must not show up as six phantom presses at it.
+        pressed = (pad.Mode == 1 ? held & ~previous : previous & ~held) & kKeyBits;
+        pressed = UpdateKeyCounters(pad, held, previous, keys, pressed);
     }
     pad.Pressed = static_cast<u16>(pressed);
 }
