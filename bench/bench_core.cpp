@@ -61,6 +61,10 @@ KIV_BENCH("DMA fills into video RAM, 256 and 512 units") {
     TwoSizes("kiv_DmaSet32", 256, 512, [](u32 n) { kiv_DmaSet32(kVram, 0x12345678, n); kivb::SyncDma(); });
     TwoSizes("raw DMA fill, 32-bit", 256, 512,
              [&](u32 n) { RawDma(kVram, const_cast<u32 *>(&fillWord), n, kFill32); });
+    TwoSizes("kiv_DmaSet16", 256, 512, [](u32 n) { kiv_DmaSet16(kVram, 0x5A5A, n); kivb::SyncDma(); });
+    TwoSizes("kiv_DmaSet8, even start and size (bytes)", 512, 1024,
+             [](u32 n) { kiv_DmaSet8(kVram, 0x5A, n); kivb::SyncDma(); });
+    TwoSizes("kiv_DmaZeroMemory (bytes)", 512, 1024, [](u32 n) { kiv_DmaZeroMemory(kVram, n); kivb::SyncDma(); });
     TwoSizes("kiv_DmaSet8, odd start (bytes)", 512, 1024, [](u32 n) { kiv_DmaSet8(kVram + 1, 0x5A, n); kivb::SyncDma(); });
     TwoSizes("raw DMA fill, 16-bit (bytes)", 512, 1024,
              [&](u32 n) { RawDma(kVram, const_cast<u16 *>(&fillHalf), n / 2, kFill16); });

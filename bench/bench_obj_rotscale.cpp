@@ -41,5 +41,8 @@ KIV_BENCH("Rotation/scaling (32 groups per row)") {
     kivb::Note("and the reference count read through a pointer in external RAM), sine and cosine read from the ROM");
     kivb::Note("tables, four multiplies, and four halfword stores to the group in external RAM. Thumb code in ROM:");
     kivb::Note("the same code as ARM in internal RAM saved only about 35 cycles, the call through the long-branch");
-    kivb::Note("veneer eating most of the faster fetches, so it stays in ROM.");
+    kivb::Note("veneer eating most of the faster fetches, so it stays in ROM. Sine and cosine come from one table");
+    kivb::Note("of both, in one load. In the release column the empty call keeps its hooks (the leaf is built");
+    kivb::Note("instrumented in both ROMs), so there the update's own row is the figure: the loop and call (36,");
+    kivb::Note("the plain call's row), then about 90 for the table load, four multiplies and four stores.");
 }

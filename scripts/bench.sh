@@ -21,7 +21,7 @@ awk -v release="$release" '
   { if ((getline other < release) <= 0) other = "" }
   /^\| path \|/ { print $0 " release | release/unit |"; next }
   /^\|---/       { print $0 "---:|---:|"; next }
-  /^\| /         { n = split(other, r, "|"); printf "%s %9s | %s |\n", $0, r[3], r[5]; next }
+  /^\| /         { split(other, r, "|"); gsub(/ /, "", r[3]); gsub(/ /, "", r[5]); printf "%s %9s | %s |\n", $0, r[3], r[5]; next }
   { print }
 ' "$debug" > "$table"
 cat "$table"

@@ -101,6 +101,18 @@ KIV_INLINE void StoreByte(u32 address, u8 value) {
     }
 }
 
+// A byte fill of known good arguments: edge bytes one at a time, the even middle as
+// halfwords with the value doubled.
+KIV_INLINE void Set8(u32 address, u8 value, u32 size) {
+    if (address & 1) {
+        StoreByte(address, value);
+        ++address;
+        --size;
+    }
+    if (size > 1) Fill16(reinterpret_cast<void *>(address), static_cast<u16>(value * 0x0101u), size / 2);
+    if (size & 1) StoreByte(address + size - 1, value);
+}
+
 }  // namespace
 
 extern "C" {
@@ -164,22 +176,14 @@ void kiv_DmaSet16(void *pDest, u16 Value, u32 SizeIn16BitWords) {
 void kiv_DmaSet8(void *pDest, u8 Value, u32 SizeInBytes) {
     KIV_CHECK(pDest != NULL, "pDest must not be NULL");
     KIV_CHECK(SizeInBytes != 0, "SizeInBytes must not be 0");
-    u32 address = ADDR(pDest);
-    if (address & 1) {
-        StoreByte(address, Value);
-        ++address;
-        --SizeInBytes;
-    }
-    // The even middle goes as halfwords, the value doubled; the arguments are known
-    // good here, so the fill is done in place rather than through kiv_DmaSet16.
-    if (SizeInBytes > 1) Fill16(reinterpret_cast<void *>(address), static_cast<u16>(Value * 0x0101u), SizeInBytes / 2);
-    if (SizeInBytes & 1) StoreByte(address + SizeInBytes - 1, Value);
+    Set8(ADDR(pDest), Value, SizeInBytes);
 }
 
+// The byte fill inlined rather than called: a call more than doubles its fixed cost.
 void kiv_DmaZeroMemory(void *pDest, u32 SizeInBytes) {
     KIV_CHECK(pDest != NULL, "pDest must not be NULL");
     KIV_CHECK(SizeInBytes != 0, "SizeInBytes must not be 0");
-    kiv_DmaSet8(pDest, 0, SizeInBytes);
+    Set8(ADDR(pDest), 0, SizeInBytes);
 }
 
 }  // extern "C"

@@ -109,6 +109,19 @@ const char KIVOBJROTSCALE_C[] = "KIV Library 2.5 Object Rotation/Scaling Module"
 constinit const s32 SIN_SFP32[KIV_SINCOS_COUNT] = {KIV_TABLE_512(SinEntry)};
 constinit const s32 COS_SFP32[KIV_SINCOS_COUNT] = {KIV_TABLE_512(CosEntry)};
 
+}  // extern "C"
+
+namespace {
+// Sine in the low and cosine in the high halfword: the update reads both with one
+// load from ROM (the values are 8.8, within a halfword).
+constexpr u32 SinCosEntry(u32 angle) {
+    return static_cast<u16>(SinEntry(angle)) | static_cast<u32>(static_cast<u16>(CosEntry(angle))) << 16;
+}
+constinit const u32 kSinCos[KIV_SINCOS_COUNT] = {KIV_TABLE_512(SinCosEntry)};
+}  // namespace
+
+extern "C" {
+
 u8 *__kiv_ObjRotScaleRefCnt = nullptr;
 u8 *__kiv_ObjRotScaleStack = nullptr;
 ObjRotScaleGroup *__kivObjRotScaleAttributes = nullptr;
@@ -162,8 +175,9 @@ void kiv_ObjRotScaleUpdate(u8 Handle, u32 Angle, s32 ScaleX, s32 ScaleY) {
     // Masked, so that an angle counted on past a full turn wraps instead of
     // reading past the tables.
     Angle &= KIV_SINCOS_MASK;
-    const s32 sin = SIN_SFP32[Angle];
-    const s32 cos = COS_SFP32[Angle];
+    const u32 sinCos = kSinCos[Angle];
+    const s32 sin = static_cast<s16>(sinCos);
+    const s32 cos = static_cast<s32>(sinCos) >> 16;
     ObjRotScaleGroup &group = __kivObjRotScaleAttributes[Handle];
     group.pa = Fixed88(ScaleX, cos);
     group.pb = Fixed88(ScaleY, sin);
