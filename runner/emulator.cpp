@@ -1,10 +1,16 @@
 #include "emulator.h"
 
+// First: the build options libmgba was compiled with. Its headers lay out their
+// structures by them (the core's debugger members, for one) but do not include them.
+#include <mgba/flags.h>
+
 #include <mgba/core/config.h>
 #include <mgba/core/core.h>
 #include <mgba/core/log.h>
 #include <mgba/core/timing.h>
 #include <mgba/internal/arm/arm.h>
+#include <mgba/internal/debugger/gdb-stub.h>
+#include <mgba/internal/debugger/symbols.h>
 #include <mgba-util/vfs.h>
 
 #include <fcntl.h>
@@ -75,6 +81,8 @@ std::string formatMessage(const char* format, va_list args) {
 }  // namespace
 
 struct Emulator::State {
+  // The GDB stub, when a debugger was asked for; it then runs the CPU.
+  std::unique_ptr<GDBStub> gdb;
   // libmgba calls back with a pointer to the mLogger; it is the first member,
   // so the callback finds the rest of the state from it.
   struct Logger {
@@ -145,6 +153,12 @@ Emulator::Emulator() : state_(std::make_unique<State>()) {
 
 Emulator::~Emulator() {
   state_->reportRepeats();
+  if (state_->gdb) {
+    GDBStubShutdown(state_->gdb.get());
+    if (state_->core) {
+      state_->core->detachDebugger(state_->core);
+    }
+  }
   if (state_->core) {
     mCoreConfigDeinit(&state_->core->config);
     state_->core->deinit(state_->core);
@@ -232,6 +246,30 @@ bool Emulator::load(const std::string& path, std::string& error, const std::stri
   return true;
 }
 
+bool Emulator::listenForDebugger(int port, std::string& error) {
+  State& s = *state_;
+  s.gdb = std::make_unique<GDBStub>();
+  GDBStubCreate(s.gdb.get());
+  Address loopback{};
+  loopback.version = IPV4;
+  loopback.ipv4 = 0x7F000001;
+  if (!GDBStubListen(s.gdb.get(), port, &loopback, GDB_WATCHPOINT_STANDARD_LOGIC)) {
+    s.gdb.reset();
+    error = "cannot listen for a debugger on 127.0.0.1:" + std::to_string(port);
+    return false;
+  }
+  // An empty symbol table of our own: without one, attaching looks for a .elf file
+  // beside the ROM through directories this runner never sets up. GDB reads the
+  // symbols from the .elf it is given.
+  if (!s.core->symbolTable) {
+    s.core->symbolTable = mDebuggerSymbolTableCreate();
+  }
+  mDebuggerAttach(&s.gdb->d, s.core);
+  // Stopped before the first instruction, as a debugger expects to find it.
+  mDebuggerEnter(&s.gdb->d, DEBUGGER_ENTER_ATTACHED, nullptr);
+  return true;
+}
+
 void Emulator::runFrame() {
   mCore* core = state_->core;
   auto* cpu = static_cast<ARMCore*>(core->cpu);
@@ -242,7 +280,16 @@ void Emulator::runFrame() {
   // CPU: stop() makes the current run end after the instruction in progress.
   while (!state_->stopRequested && core->frameCounter(core) == frame &&
          static_cast<uint32_t>(mTimingCurrentTime(core->timing) - start) < cycleBound) {
-    ARMRunLoop(cpu);
+    if (state_->gdb) {
+      // While the debugger holds the console, this waits for it; time does not pass.
+      if (state_->gdb->d.state == DEBUGGER_SHUTDOWN) {
+        state_->stopRequested = true;
+        break;
+      }
+      mDebuggerRun(&state_->gdb->d);
+    } else {
+      ARMRunLoop(cpu);
+    }
   }
 }
 

@@ -38,6 +38,11 @@ class Emulator {
   // code; otherwise the emulator's built-in replacement serves them.
   bool load(const std::string& path, std::string& error, const std::string& biosPath = {});
 
+  // Waits for a GDB client on 127.0.0.1:port (loopback only), through the emulator's
+  // own GDB stub; the ROM stays stopped at its first instruction until the client
+  // lets it run. Call after load().
+  bool listenForDebugger(int port, std::string& error);
+
   // Runs until the next frame has completed (the start of vertical blank),
   // or returns early once stop() was called.
   void runFrame();

@@ -154,6 +154,15 @@ struct Parser {
       return true;
     }
 
+    if (name == "--gdb") {
+      const auto port = parseNumber(value);
+      if (!port || *port == 0 || *port > 65535) {
+        return fail("--gdb needs a port from 1 to 65535, not '" + std::string(value) + "'");
+      }
+      options.gdbPort = static_cast<uint16_t>(*port);
+      return true;
+    }
+
     FrameAction action;
     action.spelling = spelling;
     std::string_view rest;
@@ -199,9 +208,9 @@ struct Parser {
 };
 
 bool takesValue(std::string_view name) {
-  static constexpr std::array<std::string_view, 11> kWithValue{
+  static constexpr std::array<std::string_view, 12> kWithValue{
       "--frames", "--timeout", "--end-at", "--shot", "--shot-dir",
-      "--compare", "--diff-dir", "--keys", "--peek", "--expect", "--bios"};
+      "--compare", "--diff-dir", "--keys", "--peek", "--expect", "--bios", "--gdb"};
   for (const auto& option : kWithValue) {
     if (option == name) {
       return true;
@@ -348,6 +357,9 @@ have completed (frame 0 is power-on).
   --expect F:ADDR:HEX   compare bytes at ADDR after frame F (HEX: e.g. deadbeef)
   --bios FILE           run with this BIOS image (16384 bytes) instead of the
                         emulator's built-in replacement
+  --gdb PORT            wait for a GDB client on 127.0.0.1:PORT before the
+                        first instruction (the frame limit and timeout still
+                        apply: raise them for a long session)
   --verbose             print the emulator's own log to standard error
   --help                print this text
 

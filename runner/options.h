@@ -56,6 +56,7 @@ struct Options {
   std::string diffDir;  // empty: do not write actual screens
   std::string biosPath;  // empty: the emulator's built-in BIOS replacement
   bool verbose = false;
+  std::optional<uint16_t> gdbPort;  // wait for a GDB client on this loopback port
   std::vector<FrameAction> actions;  // in command-line order
 };
 

@@ -75,6 +75,13 @@ class Session {
       std::fprintf(stderr, "kiv-run: %s\n", error.c_str());
       return kExitUsage;
     }
+    if (options_.gdbPort) {
+      if (!emulator_.listenForDebugger(*options_.gdbPort, error)) {
+        std::fprintf(stderr, "kiv-run: %s\n", error.c_str());
+        return kExitUsage;
+      }
+      std::fprintf(stderr, "kiv-run: waiting for a debugger on 127.0.0.1:%u\n", unsigned{*options_.gdbPort});
+    }
 
     std::vector<const FrameAction*> schedule;
     for (const FrameAction& action : options_.actions) {

@@ -16,6 +16,9 @@ packages=(
   libpng-dev
   libgtest-dev
   libsdl2-image-dev
+  libcli11-dev
+  gdb-multiarch
+  doxygen
 )
 
 missing=()
