@@ -56,4 +56,11 @@ if(BUILD_TESTING)
         -P "${CMAKE_SOURCE_DIR}/tests/package_test.cmake")
     set_tests_properties(package.${mode} PROPERTIES TIMEOUT 900)
   endforeach()
+
+  # The reference documentation builds without a warning.
+  find_program(KIV_DOXYGEN doxygen)
+  if(KIV_DOXYGEN)
+    add_test(NAME docs.reference-without-warnings COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/docs.sh")
+    set_tests_properties(docs.reference-without-warnings PROPERTIES ENVIRONMENT "KIV_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  endif()
 endif()
