@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -207,18 +209,6 @@ struct Parser {
   }
 };
 
-bool takesValue(std::string_view name) {
-  static constexpr std::array<std::string_view, 12> kWithValue{
-      "--frames", "--timeout", "--end-at", "--shot", "--shot-dir",
-      "--compare", "--diff-dir", "--keys", "--peek", "--expect", "--bios", "--gdb"};
-  for (const auto& option : kWithValue) {
-    if (option == name) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 std::optional<uint64_t> parseNumber(std::string_view text) {
@@ -277,62 +267,68 @@ std::optional<uint32_t> parseKeyMask(std::string_view text) {
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   Parser parser;
   parser.result.status = ParsedCommandLine::Status::Run;
-  bool onlyPositional = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (!onlyPositional && argument == "--") {
-      onlyPositional = true;
-      continue;
-    }
-    if (onlyPositional || argument.size() < 2 || argument.substr(0, 2) != "--") {
-      if (!parser.result.options.romPath.empty()) {
-        parser.fail("only one ROM may be given ('" + parser.result.options.romPath + "' and '" +
-                    std::string(argument) + "')");
+
+  // CLI11 splits the command line (values after a space or '=', "--" before
+  // positional arguments, unknown options and missing values refused); each value
+  // is then checked and applied by Parser::handle, in command-line order.
+  CLI::App app{"kiv-run"};
+  app.set_help_flag();  // --help is ours: usageText() lists every option
+  app.allow_windows_style_options(false);
+  bool help = false;
+  bool verbose = false;
+  std::string rom;
+  app.add_flag("--help", help)->disable_flag_override();
+  app.add_flag("--verbose", verbose)->disable_flag_override();
+  app.add_option("ROM", rom);
+  static constexpr std::array<const char*, 12> kWithValue{
+      "--frames", "--timeout", "--end-at", "--shot", "--shot-dir", "--compare",
+      "--diff-dir", "--keys", "--peek", "--expect", "--bios", "--gdb"};
+  std::array<std::vector<std::string>, kWithValue.size()> values;
+  for (size_t i = 0; i < kWithValue.size(); ++i) {
+    app.add_option(kWithValue[i], values[i])
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // A request for help wins over whatever else is wrong, as before.
+    for (int i = 1; i < argc; ++i) {
+      if (std::string_view(argv[i]) == "--") {
+        break;
+      }
+      if (std::string_view(argv[i]) == "--help") {
+        parser.result.status = ParsedCommandLine::Status::Help;
         return parser.result;
       }
-      if (argument.empty()) {
-        parser.fail("the ROM path is empty");
-        return parser.result;
+    }
+    parser.fail(error.what());
+    return parser.result;
+  }
+  if (help) {
+    parser.result.status = ParsedCommandLine::Status::Help;
+    return parser.result;
+  }
+  parser.result.options.verbose = verbose;
+
+  // Options in the order given: parse_order() names each occurrence once.
+  std::array<size_t, kWithValue.size()> taken{};
+  for (const CLI::Option* option : app.parse_order()) {
+    for (size_t i = 0; i < kWithValue.size(); ++i) {
+      if (option->get_name() == kWithValue[i] && taken[i] < values[i].size()) {
+        if (!parser.handle(kWithValue[i], values[i][taken[i]++])) {
+          return parser.result;
+        }
       }
-      parser.result.options.romPath = argument;
-      continue;
-    }
-    if (argument == "--help") {
-      parser.result.status = ParsedCommandLine::Status::Help;
-      return parser.result;
-    }
-    if (argument == "--verbose") {
-      parser.result.options.verbose = true;
-      continue;
-    }
-    std::string_view name = argument;
-    std::string_view value;
-    const size_t equals = argument.find('=');
-    if (equals != std::string_view::npos) {
-      name = argument.substr(0, equals);
-      value = argument.substr(equals + 1);
-    } else if (takesValue(name)) {
-      if (i + 1 >= argc) {
-        parser.fail(std::string(name) + " needs a value");
-        return parser.result;
-      }
-      value = argv[++i];
-    } else {
-      parser.fail("unknown option " + std::string(name));
-      return parser.result;
-    }
-    if (!takesValue(name)) {
-      const bool flag = name == "--verbose" || name == "--help";
-      parser.fail(flag ? std::string(name) + " takes no value" : "unknown option " + std::string(name));
-      return parser.result;
-    }
-    if (!parser.handle(name, value)) {
-      return parser.result;
     }
   }
-  if (parser.result.options.romPath.empty()) {
-    parser.fail("no ROM given");
+
+  if (rom.empty()) {
+    parser.fail(app.count("ROM") ? "the ROM path is empty" : "no ROM given");
+    return parser.result;
   }
+  parser.result.options.romPath = rom;
   return parser.result;
 }
 
