@@ -4,6 +4,10 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# The CMake modules a game's project gets from find_package(kiv), each included by
+# the package file; a new helper (kiv_add_...) is one more name here.
+set(KIV_PACKAGE_MODULES KivRom.cmake)
+
 set(KIV_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/kiv")
 set(KIV_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/kiv")
 
@@ -20,10 +24,11 @@ configure_package_config_file("${CMAKE_CURRENT_LIST_DIR}/kivConfig.cmake.in"
   PATH_VARS KIV_INSTALL_DATADIR CMAKE_INSTALL_BINDIR)
 write_basic_package_version_file("${CMAKE_CURRENT_BINARY_DIR}/kivConfigVersion.cmake"
   COMPATIBILITY SameMinorVersion ARCH_INDEPENDENT)
+list(TRANSFORM KIV_PACKAGE_MODULES PREPEND "${CMAKE_CURRENT_LIST_DIR}/" OUTPUT_VARIABLE modules)
 install(FILES
   "${CMAKE_CURRENT_BINARY_DIR}/kivConfig.cmake"
   "${CMAKE_CURRENT_BINARY_DIR}/kivConfigVersion.cmake"
-  "${CMAKE_CURRENT_LIST_DIR}/KivRom.cmake"
+  ${modules}
   "${CMAKE_CURRENT_LIST_DIR}/rom_header.S.in"
   "${CMAKE_CURRENT_LIST_DIR}/check_rom_header.cmake"
   "${CMAKE_CURRENT_LIST_DIR}/gba.toolchain.cmake"

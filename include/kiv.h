@@ -3,7 +3,8 @@
  *
  * One public header for C (C99) and C++. Every public function checks its
  * arguments; a failed check stops the program with a report (kiv_DebugAssert),
- * so misuse is never answered by a return code.
+ * so misuse is never answered by a return code. That is the debug variant of the
+ * library, the default; the release variant (libkiv-release.a) makes no checks.
  */
 #ifndef KIV_H
 #define KIV_H
