@@ -234,9 +234,12 @@ std::optional<BmpContent> readBmp(std::span<const std::uint8_t> file) {
 
     switch (compression) {
         case kRgb:
-            if (indexed || bpp == 24) break;
-            if (core || (bpp != 16 && bpp != 32)) return std::nullopt;  // 64-bit pixels among others
-            layout.masks = bpp == 16 ? ColourMasks{0x7C00, 0x03E0, 0x001F} : ColourMasks{0xFF0000, 0x00FF00, 0x0000FF};
+            // OS/2 knows 1, 4, 8 and 24 bits per pixel; Windows adds 2, 16
+            // and 32. Anything else, such as 16 bits per channel, is refused.
+            if (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24) break;
+            if (!windows || (bpp != 2 && bpp != 16 && bpp != 32)) return std::nullopt;
+            if (bpp == 16) layout.masks = {0x7C00, 0x03E0, 0x001F};
+            if (bpp == 32) layout.masks = {0xFF0000, 0x00FF00, 0x0000FF};
             break;
         case kRle8:
         case kRle4:
