@@ -35,34 +35,149 @@ KIV_INLINE u32 MixEntry(u32 s, u32 c, u32 w) {
     return (low & kEntryFields) | ((high & kEntryFields) << 5);
 }
 
-// Fade of whole words (two entries each), words count > 0. The colour's share of
-// each product is the same for every entry, so it is added as a constant; bit 15
-// of the result is the source's bit 15 masked by keep15 (see FadeRun).
-KIV_NOTRACE KIV_PAL_IWRAM("fadewords") void FadeWords(u32 *dest, const u32 *src, u32 words, u32 color, u32 w,
-                                                      u32 keep15) {
-    const u32 colorPair = color | (color << 16);
-    const u32 colorLow = (colorPair & kLowFields) * w;
-    const u32 colorHigh = ((colorPair >> 5) & kHighFields) * w;
-    const u32 sourceShare = kWeightMax - w;
-    do {
-        const u32 s = *src++;
-        const u32 low = (((s & kLowFields) * sourceShare + colorLow) >> 5) & kLowFields;
-        const u32 high = ((((s >> 5) & kHighFields) * sourceShare + colorHigh) >> 5) & kHighFields;
-        *dest++ = low | (high << 5) | (s & keep15);
-    } while (--words != 0);
+// The word loops are written out by hand: the processor's multiplier finishes
+// early only when its second operand is small, so the weight, never the colour
+// data, must be that operand, which the compiler does not promise. Both take two
+// words per round, after one single word when the count is odd.
+#if defined(__thumb__)
+#define KIV_PAL_CODE_MODE "\t.thumb\n"
+#else
+#define KIV_PAL_CODE_MODE "\t.arm\n"
+#endif
+
+extern "C" {
+// dest, src, words (> 0), sourceShare (32 - weight), then on the stack the colour's
+// share of the low and high fields, and the mask of source bit 15 kept.
+void __kiv_PalFadeWords(u32 *dest, const u32 *src, u32 words, u32 sourceShare, u32 colorLow, u32 colorHigh,
+                        u32 keep15);
+// dest, a, b, words (> 0), then on the stack the weight (1 to 30).
+void __kiv_PalBlendWords(u32 *dest, const u32 *a, const u32 *b, u32 words, u32 weight);
 }
 
-// Blend of whole words, 0 < w < 32; bit 15 of every result is clear.
-KIV_NOTRACE KIV_PAL_IWRAM("blendwords") void BlendWords(u32 *dest, const u32 *a, const u32 *b, u32 words, u32 w) {
-    do {
-        const u32 x = *a++, y = *b++;
-        const u32 xLow = x & kLowFields, yLow = y & kLowFields;
-        const u32 xHigh = (x >> 5) & kHighFields, yHigh = (y >> 5) & kHighFields;
-        const u32 low = (((xLow << 5) + w * (yLow - xLow)) >> 5) & kLowFields;
-        const u32 high = (((xHigh << 5) + w * (yHigh - xHigh)) >> 5) & kHighFields;
-        *dest++ = low | (high << 5);
-    } while (--words != 0);
-}
+__asm__(R"(
+    .pushsection .iwram.kivPal.fadewords, "ax", %progbits
+    .arm
+    .align 2
+    .global __kiv_PalFadeWords
+    .type __kiv_PalFadeWords, %function
+@ One word in \s: low fields * share + colour's low share, the same for the high
+@ fields, both shifted back and masked, then joined (with source bit 15 masked by
+@ r8 when \keep). Temporaries r11 and r12 only.
+    .macro FADE s, keep
+    and r11, \s, r3
+    mla r12, r11, r5, r6
+    and r11, r4, \s, lsr #5
+    .if \keep
+    and \s, \s, r8
+    and r12, r3, r12, lsr #5
+    orr \s, \s, r12
+    mla r12, r11, r5, r7
+    and r12, r4, r12, lsr #5
+    orr \s, \s, r12, lsl #5
+    .else
+    mla \s, r11, r5, r7
+    and r12, r3, r12, lsr #5
+    and \s, r4, \s, lsr #5
+    orr \s, r12, \s, lsl #5
+    .endif
+    .endm
+__kiv_PalFadeWords:
+    push {r4-r11, lr}
+    mov r5, r3
+    add r6, sp, #36
+    ldmia r6, {r6, r7, r8}
+    ldr r3, =0x03E07C1F
+    ldr r4, =0x03E0F81F
+    cmp r8, #0
+    beq 20f
+@ Bit 15 kept: two words a round.
+    tst r2, #1
+    beq 11f
+    ldr r9, [r1], #4
+    FADE r9, 1
+    str r9, [r0], #4
+    subs r2, r2, #1
+    beq 30f
+11: ldmia r1!, {r9, r10}
+    FADE r9, 1
+    FADE r10, 1
+    stmia r0!, {r9, r10}
+    subs r2, r2, #2
+    bne 11b
+    b 30f
+@ Bit 15 clear, the usual case: four words a round, after single words up to a
+@ multiple of four.
+20: tst r2, #3
+    beq 21f
+    ldr r9, [r1], #4
+    FADE r9, 0
+    str r9, [r0], #4
+    sub r2, r2, #1
+    b 20b
+21: cmp r2, #0
+    beq 30f
+22: ldmia r1!, {r8, r9, r10, lr}
+    FADE r8, 0
+    FADE r9, 0
+    FADE r10, 0
+    FADE lr, 0
+    stmia r0!, {r8, r9, r10, lr}
+    subs r2, r2, #4
+    bne 22b
+30: pop {r4-r11, lr}
+    bx lr
+    .pool
+    .size __kiv_PalFadeWords, . - __kiv_PalFadeWords
+    .popsection
+
+    .pushsection .iwram.kivPal.blendwords, "ax", %progbits
+    .arm
+    .align 2
+    .global __kiv_PalBlendWords
+    .type __kiv_PalBlendWords, %function
+@ One word of A in \a and of B in \b: per half, A * 32 + (B - A) * weight, shifted
+@ back and masked; the result replaces \a.
+    .macro BLEND a, b
+    and r11, \a, r5
+    and r12, \b, r5
+    sub r12, r12, r11
+    mul lr, r12, r4
+    add r11, lr, r11, lsl #5
+    and r11, r5, r11, lsr #5
+    and \a, r6, \a, lsr #5
+    and \b, r6, \b, lsr #5
+    sub \b, \b, \a
+    mul lr, \b, r4
+    add \a, lr, \a, lsl #5
+    and \a, r6, \a, lsr #5
+    orr \a, r11, \a, lsl #5
+    .endm
+__kiv_PalBlendWords:
+    push {r4-r11, lr}
+    ldr r4, [sp, #36]
+    ldr r5, =0x03E07C1F
+    ldr r6, =0x03E0F81F
+    tst r3, #1
+    beq 11f
+    ldr r7, [r1], #4
+    ldr r9, [r2], #4
+    BLEND r7, r9
+    str r7, [r0], #4
+    subs r3, r3, #1
+    beq 30f
+11: ldmia r1!, {r7, r8}
+    ldmia r2!, {r9, r10}
+    BLEND r7, r9
+    BLEND r8, r10
+    stmia r0!, {r7, r8}
+    subs r3, r3, #2
+    bne 11b
+30: pop {r4-r11, lr}
+    bx lr
+    .pool
+    .size __kiv_PalBlendWords, . - __kiv_PalBlendWords
+    .popsection
+)" KIV_PAL_CODE_MODE);
 
 KIV_INLINE bool SamePhase(const void *p, const void *q) { return ((ADDR(p) ^ ADDR(q)) & 2) == 0; }
 
@@ -86,7 +201,10 @@ KIV_INLINE void FadeRun(u16 *dest, const u16 *src, u32 count, u32 color, u32 w) 
     const u32 words = count / 2;
     if (words != 0) {
         if (set15 == 0) {
-            FadeWords(reinterpret_cast<u32 *>(dest), reinterpret_cast<const u32 *>(src), words, color, w, keep15);
+            const u32 colorPair = color | (color << 16);
+            __kiv_PalFadeWords(reinterpret_cast<u32 *>(dest), reinterpret_cast<const u32 *>(src), words,
+                               kWeightMax - w, (colorPair & kLowFields) * w, ((colorPair >> 5) & kHighFields) * w,
+                               keep15);
         } else {
             // Weight 32 with bit 15 in the colour: every entry is the colour.
             u32 *d = reinterpret_cast<u32 *>(dest);
@@ -104,7 +222,7 @@ const char KIVPAL_C[] = "KIV Library 2.5 Palette Module";
 
 // Blend of a run: weight 0 copies A, 31 copies B, weights between mix w/32 of B
 // into A, each channel rounded down.
-KIV_NOTRACE void __kiv_PalBlendImplementation(u16 *pDest, const u16 *pPaletteA, const u16 *pPaletteB, u32 Weight,
+KIV_NOTRACE KIV_PAL_IWRAM("blend") void __kiv_PalBlendImplementation(u16 *pDest, const u16 *pPaletteA, const u16 *pPaletteB, u32 Weight,
                                               u32 Count) {
     if (Count == 0) return;
     if (Weight == 0 || Weight >= 31) {
@@ -122,8 +240,8 @@ KIV_NOTRACE void __kiv_PalBlendImplementation(u16 *pDest, const u16 *pPaletteA, 
     }
     const u32 words = Count / 2;
     if (words != 0)
-        BlendWords(reinterpret_cast<u32 *>(pDest), reinterpret_cast<const u32 *>(pPaletteA),
-                   reinterpret_cast<const u32 *>(pPaletteB), words, Weight);
+        __kiv_PalBlendWords(reinterpret_cast<u32 *>(pDest), reinterpret_cast<const u32 *>(pPaletteA),
+                            reinterpret_cast<const u32 *>(pPaletteB), words, Weight);
     if (Count & 1)
         pDest[Count - 1] = static_cast<u16>(MixEntry(pPaletteA[Count - 1], pPaletteB[Count - 1], Weight) & 0x7FFF);
 }

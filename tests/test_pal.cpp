@@ -147,8 +147,9 @@ TEST_CASE("fade matches the per-channel rule for every weight and a sweep of col
     u32 wrong = 0;
     for (u16 color : colors) {
         for (u32 w = 0; w <= 32; ++w) {
-            kiv_PalFade(out, source, 64, color, w);
-            for (u32 i = 0; i < 64; ++i) {
+            // 31 words: three single words before the rounds of four.
+            kiv_PalFade(out, source, 62, color, w);
+            for (u32 i = 0; i < 62; ++i) {
                 if (out[i] != FadeReference(source[i], color, w)) {
                     if (wrong++ < 4) FAIL_CHECK("colour " << color << " weight " << w << " entry " << i << ": " << out[i]);
                 }
@@ -186,22 +187,24 @@ TEST_CASE("fade of every length and alignment, in place and into palette RAM, wr
     static kivt::Guarded<600> dest;
     static u16 source[300], expected[300];
     FillSweep(source, 300, 11);
+    for (u16 color : {u16(0xC63F), u16(0x463F)}) {
     for (u32 w : {0u, 7u, 32u}) {
         for (u32 destOffset : {0u, 2u}) {
             for (u32 srcOffset : {0u, 1u}) {
-                for (u32 count : {1u, 2u, 3u, 4u, 5u, 255u, 256u}) {
-                    INFO("weight " << w << ", dest +" << destOffset << " bytes, src +" << srcOffset << " entries, count " << count);
+                for (u32 count : {1u, 2u, 3u, 4u, 5u, 9u, 15u, 255u, 256u}) {
+                    INFO("colour " << color << ", weight " << w << ", dest +" << destOffset << " bytes, src +" << srcOffset << " entries, count " << count);
                     dest.Reset(0x5A);
                     u16 *d = reinterpret_cast<u16 *>(dest.data + destOffset);
-                    kiv_PalFade(d, source + srcOffset, count, 0xC63F, w);
+                    kiv_PalFade(d, source + srcOffset, count, color, w);
                     u32 wrong = 0;
-                    for (u32 i = 0; i < count; ++i) wrong += d[i] != FadeReference(source[srcOffset + i], 0xC63F, w);
+                    for (u32 i = 0; i < count; ++i) wrong += d[i] != FadeReference(source[srcOffset + i], color, w);
                     CHECK(wrong == 0);
                     CHECK(dest.data[destOffset + 2 * count] == 0x5A);
                     CHECK(dest.Intact());
                 }
             }
         }
+    }
     }
     // In place gives what a separate buffer gets.
     static u16 run[257];
