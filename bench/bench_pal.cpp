@@ -89,13 +89,13 @@ KIV_BENCH("Palette blend and fade, 256 colours into the background palette") {
                 kivb::MeasureWarm([] { kiv_PalFade(kBgPal, gEwramA, 256, 0x7FFF, w); }), 256);
     kivb::Note("");
     kivb::Note("Both mix two colours per word read, two multiplications per pair of colours, in hand-written");
-    kivb::Note("ARM code in internal RAM. The blend's fixed part (about 330 cycles) is one traced call (95 cycles");
+    kivb::Note("ARM code in internal RAM. The blend's fixed part (about 335 cycles) is one traced call (95 cycles");
     kivb::Note("of hooks), its checks, and the untraced blend code, which the palette modules call directly rather");
-    kivb::Note("than through the traced kiv_PalBlend. Per colour, mixing takes about 7.5 cycles and the store into");
-    kivb::Note("palette RAM 1; reading the two palettes takes about 3 cycles a colour from internal RAM, 5 from");
-    kivb::Note("ROM and 8 from external RAM (16-bit bus, 2 wait states), which decides whether a blend of 256");
-    kivb::Note("colours stays under 3,500 cycles. The fade reads one run and adds the colour's share as a");
-    kivb::Note("constant; a colour with bit 15 set costs two more instructions per pair (bit 15 is kept).");
+    kivb::Note("than through the traced kiv_PalBlend. Per colour it costs 11.2 cycles with both palettes in internal");
+    kivb::Note("RAM; palettes in ROM add about 2 cycles a colour and palettes in external RAM about 5 (reading over");
+    kivb::Note("a 16-bit bus with wait states), so only palettes in internal RAM keep a blend of 256 colours under");
+    kivb::Note("3,500 cycles. The fade reads one run and adds the colour's share as a constant; a colour with");
+    kivb::Note("bit 15 set costs two more instructions per pair of colours (bit 15 is kept).");
 }
 
 KIV_BENCH("Bitmap mode 3: one page (76,800 bytes) beside raw DMA") {

@@ -37,8 +37,8 @@ KIV_INLINE u32 MixEntry(u32 s, u32 c, u32 w) {
 
 // The word loops are written out by hand: the processor's multiplier finishes
 // early only when its second operand is small, so the weight, never the colour
-// data, must be that operand, which the compiler does not promise. Both take two
-// words per round, after one single word when the count is odd.
+// data, must be that operand, which the compiler does not promise. Both take up
+// to four words a round, after single words and pairs up to a multiple of four.
 #if defined(__thumb__)
 #define KIV_PAL_CODE_MODE "\t.thumb\n"
 #else
@@ -152,6 +152,13 @@ __kiv_PalFadeWords:
     and \a, r6, \a, lsr #5
     orr \a, r11, \a, lsl #5
     .endm
+    .macro BLENDPAIR
+    ldmia r1!, {r7, r8}
+    ldmia r2!, {r9, r10}
+    BLEND r7, r9
+    BLEND r8, r10
+    stmia r0!, {r7, r8}
+    .endm
 __kiv_PalBlendWords:
     push {r4-r11, lr}
     ldr r4, [sp, #36]
@@ -165,13 +172,15 @@ __kiv_PalBlendWords:
     str r7, [r0], #4
     subs r3, r3, #1
     beq 30f
-11: ldmia r1!, {r7, r8}
-    ldmia r2!, {r9, r10}
-    BLEND r7, r9
-    BLEND r8, r10
-    stmia r0!, {r7, r8}
+11: tst r3, #2
+    beq 12f
+    BLENDPAIR
     subs r3, r3, #2
-    bne 11b
+    beq 30f
+12: BLENDPAIR
+    BLENDPAIR
+    subs r3, r3, #4
+    bne 12b
 30: pop {r4-r11, lr}
     bx lr
     .pool

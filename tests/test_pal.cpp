@@ -290,7 +290,7 @@ TEST_CASE("blend of every alignment and length, and in place, writes exactly the
     for (u32 w : {0u, 13u, 31u}) {
         for (u32 destOffset : {0u, 2u}) {
             for (u32 bOffset : {0u, 1u}) {
-                for (u32 count : {1u, 3u, 16u, 255u, 256u}) {
+                for (u32 count : {1u, 3u, 12u, 16u, 255u, 256u}) {
                     INFO("weight " << w << ", dest +" << destOffset << " bytes, B +" << bOffset << ", count " << count);
                     dest.Reset(0x5A);
                     u16 *d = reinterpret_cast<u16 *>(dest.data + destOffset);
