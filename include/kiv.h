@@ -478,7 +478,9 @@ extern const char KIVPAL_C[];
  * each channel floor((source * (32 - Weight) + colour * Weight) / 32). Bit 15 is
  * set where both have it, or the source at Weight 0, or Color at Weight 32. So
  * Weight 0 copies, 32 gives Color in every entry. Weights above 32 count as 32.
- * pDest may equal pSrc. Nothing is checked: the caller passes valid runs. */
+ * Entries are done in ascending order, each written before the next is read, so
+ * pDest may equal pSrc or overlap it. Nothing is checked: the caller passes valid
+ * runs. */
 void kiv_PalFade(u16 *pDest, const u16 *pSrc, u32 Count, u16 Color, u32 Weight);
 /* Complements every bit of Count (at most 256) entries; twice restores them. */
 void kiv_PalInvert(u16 *pPaletteMemory, u32 Count);
@@ -504,6 +506,8 @@ void kiv_PalBgLoad(const void *SourceData, u32 NumColors);
 /* Loads 16 entries into bank PaletteBank (0 to 15). */
 void kiv_PalBgLoad16(const void *SourceData, u32 PaletteBank);
 void kiv_PalBgLoad256(const void *SourceData);
+/* Compressed data into bank PaletteBank (0 to 15) or from entry 0 on; the pointer
+ * is not checked, the compression type by kiv_SwiUnComp. */
 void kiv_PalBgLoad16UnComp(const void *SourceData, u32 PaletteBank, u32 CompressionType);
 void kiv_PalBgLoad256UnComp(const void *SourceData, u32 CompressionType);
 void kiv_PalBgSave16(u16 *pDest, u32 PaletteBank);
@@ -648,7 +652,8 @@ u32 kiv_BmpHasBackBuffer(void);
 void *kiv_BmpGetBackBuffer(void);
 /* Shows the back buffer (modes 4 and 5). */
 void kiv_BmpFlipBackBuffer(void);
-/* Copies one whole page (76800, 38400 or 40960 bytes by mode) from pSrc. */
+/* Copies one whole page (76800, 38400 or 40960 bytes by mode) from pSrc. Load and
+ * clear stop in modes 0 to 2 and in 6 and 7, which are no modes. */
 void kiv_BmpLoad(const void *pSrc);
 /* Decompresses into the page (kiv_SwiUnComp); the data must fit it. */
 void kiv_BmpLoadUnComp(const void *pSrc, u32 CompressionType);

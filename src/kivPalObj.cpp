@@ -11,8 +11,8 @@ extern "C" {
 
 const char KIVPALOBJ_C[] = "KIV Library 2.5 Object Palette Module";
 
-// This module has always checked the bank before the alignment, with its own
-// wording for a missing source; both are kept as they are.
+// Unlike its background twin, this one checks the bank before the alignment and
+// names a missing source pPalette in its report.
 void kiv_PalObjLoad16(const void *SourceData, u32 PaletteBank) {
     KIV_CHECK(NULL != SourceData, "pPalette must not be NULL");
     KIV_CHECK(PaletteBank < 16, "PaletteBank must not be greater than 15");

@@ -216,6 +216,13 @@ TEST_CASE("fade of every length and alignment, in place and into palette RAM, wr
     CHECK(memcmp(run + 1, expected + 1, 256 * 2) == 0);
     CHECK(run[0] == source[0]);
 
+    // A destination inside the source run, ahead of it: entry by entry, each
+    // written before the next is read, so results feed later entries.
+    for (u32 i = 0; i < 40; ++i) run[i] = source[i];
+    for (u32 i = 0; i < 36; ++i) expected[i + 4] = FadeReference(i < 4 ? source[i] : expected[i], 0x2D6B, 19);
+    kiv_PalFade(run + 4, run, 36, 0x2D6B, 19);
+    CHECK(memcmp(run + 4, expected + 4, 36 * 2) == 0);
+
     // Into palette RAM, which takes no byte writes.
     kiv_PalFade(kObjPal, source, 256, 0x2D6B, 19);
     u32 wrong = 0;
