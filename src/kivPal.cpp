@@ -194,7 +194,11 @@ KIV_INLINE bool SamePhase(const void *p, const void *q) { return ((ADDR(p) ^ ADD
 KIV_INLINE void FadeRun(u16 *dest, const u16 *src, u32 count, u32 color, u32 w) {
     if (count == 0) return;
     if (w > kWeightMax) w = kWeightMax;
-    if (!SamePhase(dest, src)) {
+    // Entry by entry where words cannot be used, and where the destination starts
+    // inside the source run: each entry is written before the next is read, so
+    // there a later source entry may already hold a result, and the word loop,
+    // which reads ahead, would see the old one.
+    if (!SamePhase(dest, src) || (dest > src && dest < src + count)) {
         for (u32 i = 0; i < count; ++i) dest[i] = static_cast<u16>(MixEntry(src[i], color, w));
         return;
     }
