@@ -5,8 +5,8 @@
 // Window 0 (16, 16)-(112, 96): both backgrounds with effects on, so the stripes
 // are blended half and half over the checkerboard. Window 1 (128, 48)-(224, 144):
 // the checkerboard alone. Outside: both backgrounds, no effects.
-// The registers are written for the first time after frame 10; the scenario test
-// reads them before and after.
+// The registers are written for the first time after frame 12, and cleared again
+// by quitting both modules after frame 37; the scenario test reads them in between.
 #include "kiv.h"
 
 namespace {
@@ -59,5 +59,9 @@ int main() {
     for (u32 frame = 0; frame < 12; ++frame) WaitVBlankStart();
     kiv_WinTransmit();
     kiv_FxTransmit();
+    // Later, quit both: they clear the registers at once, without a transmit.
+    for (u32 frame = 0; frame < 25; ++frame) WaitVBlankStart();
+    kiv_WinQuit();
+    kiv_FxQuit();
     for (;;) WaitVBlankStart();
 }
