@@ -69,9 +69,10 @@ TEST_CASE("every check of the palette primitives") {
     };
     kivt::ExpectChecks("src/kivPal", cases);
 
-    // A clear of 0 entries passes its own checks and stops in the DMA fill's.
+    // Clears of 0 entries pass their own checks and stop in the DMA fill's.
     static const kivt::CheckCase zero[] = {
         {"clear of 0 entries", [] { kiv_PalClear(gA, 0, 0); }, "SizeIn16BitWords != 0", "kiv_DmaSet16", "SizeIn16BitWords must not be 0"},
+        {"ranged clear of 0 entries", [] { kiv_PalObjClear(5, 0, 0); }, "SizeIn16BitWords != 0", "kiv_DmaSet16", "SizeIn16BitWords must not be 0"},
     };
     kivt::ExpectChecks("src/kivDma", zero);
 }
