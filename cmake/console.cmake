@@ -28,7 +28,13 @@ add_library(kiv STATIC
   src/kivObj.text.iwram.cpp
   src/kivObjRotScale.cpp
   src/kivPad.cpp
-  src/kivSwi.cpp)
+  src/kivSwi.cpp
+  src/kivPal.cpp
+  src/kivPalBg.cpp
+  src/kivPalObj.cpp
+  src/kivWin.cpp
+  src/kivFx.cpp
+  src/kivBmp.cpp)
 target_include_directories(kiv PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
 target_compile_options(kiv PRIVATE ${KIV_WARNINGS} -finstrument-functions -mpoke-function-name)
 

@@ -587,6 +587,199 @@ void kiv_BgSetMosaic(u32 BgNo, u32 Value);
 void kiv_BgSetMosaicSize(u32 HSize, u32 VSize);
 /* Display mode 0 to 5: bits 0-2 of the display control register. */
 void kiv_BgSetMode(u32 Mode);
+/* --------------------------------------------------------- palettes */
+
+/* (kivPal) Fade, blend, invert and clear on any run of colour entries (red bits
+ * 0-4, green 5-9, blue 10-14; bit 15 is not shown), in palette RAM or in a buffer.
+ * Runs are halfword-aligned. */
+
+extern const char KIVPAL_C[];
+
+/* Writes Count entries to pDest, entry i = pSrc[i] mixed toward Color by Weight/32:
+ * each channel floor((source * (32 - Weight) + colour * Weight) / 32). Bit 15 is
+ * set where both have it, or the source at Weight 0, or Color at Weight 32. So
+ * Weight 0 copies, 32 gives Color in every entry. Weights above 32 count as 32.
+ * Entries are done in ascending order, each written before the next is read, so
+ * pDest may equal pSrc or overlap it. Nothing is checked: the caller passes valid
+ * runs. */
+void kiv_PalFade(u16 *pDest, const u16 *pSrc, u32 Count, u16 Color, u32 Weight);
+/* Complements every bit of Count (at most 256) entries; twice restores them. */
+void kiv_PalInvert(u16 *pPaletteMemory, u32 Count);
+/* Sets Count entries (1 to 256; 0 stops in the DMA fill's check) to Color. */
+void kiv_PalClear(u16 *pPaletteMemory, u32 Count, u16 Color);
+/* Writes Count entries to pDest, entry i a mix of pPaletteA[i] and pPaletteB[i]:
+ * Weight 0 copies A exactly, 31 copies B exactly, and 1 to 30 take Weight/32 of B,
+ * each channel rounded down, bit 15 clear. pDest may equal either palette; the
+ * palettes may lie in ROM. */
+void kiv_PalBlend(u16 *pDest, const u16 *pPaletteA, const u16 *pPaletteB, u32 Weight, u32 Count);
+
+/* (kivPalBg, kivPalObj) The background palette at 0x05000000 and the object
+ * palette at 0x05000200, 256 entries each, read as 16 banks of 16 for 16-colour
+ * graphics. The object functions are the same with Obj for Bg. Sources and
+ * destinations are halfword-aligned; compressed data as for kiv_SwiUnComp, which
+ * writes as much as the data decodes to (it must fit the bank or the half). */
+
+extern const char KIVPALBG_C[];
+extern const char KIVPALOBJ_C[];
+
+/* Loads NumColors entries (1 to 256) from entry 0 on. */
+void kiv_PalBgLoad(const void *SourceData, u32 NumColors);
+/* Loads 16 entries into bank PaletteBank (0 to 15). */
+void kiv_PalBgLoad16(const void *SourceData, u32 PaletteBank);
+void kiv_PalBgLoad256(const void *SourceData);
+/* Compressed data into bank PaletteBank (0 to 15) or from entry 0 on; the pointer
+ * is not checked, the compression type by kiv_SwiUnComp. */
+void kiv_PalBgLoad16UnComp(const void *SourceData, u32 PaletteBank, u32 CompressionType);
+void kiv_PalBgLoad256UnComp(const void *SourceData, u32 CompressionType);
+void kiv_PalBgSave16(u16 *pDest, u32 PaletteBank);
+void kiv_PalBgSave256(u16 *pDest);
+/* Sets entries Index (0 to 255) to Index + Count - 1 (at most 255) to Color;
+ * Count 0 stops in the DMA fill's check. */
+void kiv_PalBgClear(u32 Index, u32 Count, u16 Color);
+/* Clear a bank or the whole half to 0 (black). */
+void kiv_PalBgClear16(u32 PaletteBank);
+void kiv_PalBgClear256(void);
+/* Complements entries Index to Index + Count - 1 (Count 0 changes nothing). */
+void kiv_PalBgInvert(u32 Index, u32 Count);
+void kiv_PalBgInvert16(u32 PaletteBank);
+void kiv_PalBgInvert256(void);
+/* kiv_PalBlend into a bank or the whole half; Weight 0 (A) to 31 (B). */
+void kiv_PalBgBlend16(const u16 *pPaletteA, const u16 *pPaletteB, u32 PaletteBank, u32 Weight);
+void kiv_PalBgBlend256(const u16 *pPaletteA, const u16 *pPaletteB, u32 Weight);
+
+void kiv_PalObjLoad(const void *SourceData, u32 NumColors);
+void kiv_PalObjLoad16(const void *SourceData, u32 PaletteBank);
+void kiv_PalObjLoad256(const void *SourceData);
+void kiv_PalObjLoad16UnComp(const void *SourceData, u32 PaletteBank, u32 CompressionType);
+void kiv_PalObjLoad256UnComp(const void *SourceData, u32 CompressionType);
+void kiv_PalObjSave16(u16 *pDest, u32 PaletteBank);
+void kiv_PalObjSave256(u16 *pDest);
+void kiv_PalObjClear(u32 Index, u32 Count, u16 Color);
+void kiv_PalObjClear16(u32 PaletteBank);
+void kiv_PalObjClear256(void);
+void kiv_PalObjInvert(u32 Index, u32 Count);
+void kiv_PalObjInvert16(u32 PaletteBank);
+void kiv_PalObjInvert256(void);
+void kiv_PalObjBlend16(const u16 *pPaletteA, const u16 *pPaletteB, u32 PaletteBank, u32 Weight);
+void kiv_PalObjBlend256(const u16 *pPaletteA, const u16 *pPaletteB, u32 Weight);
+
+/* ---------------------------------------------------------- windows */
+
+/* (kivWin) Windows 0 and 1 (rectangles) and 2 (the object window). The six window
+ * registers cannot be read back: the module keeps them in __kiv_WinInfo and
+ * kiv_WinTransmit writes them out, in the vertical blank. Enabling and disabling a
+ * window changes the display control register at once. Layer flags (0 to 63):
+ * bits 0-3 backgrounds 0-3, bit 4 objects, bit 5 colour effects. */
+
+extern const char KIVWIN_C[];
+
+#define WIN_FLAGS_BG0 0x01
+#define WIN_FLAGS_BG1 0x02
+#define WIN_FLAGS_BG2 0x04
+#define WIN_FLAGS_BG3 0x08
+#define WIN_FLAGS_OBJ 0x10
+#define WIN_FLAGS_FX 0x20
+
+/* WIN0H, WIN1H, WIN0V, WIN1V (first << 8 | one past the last), WININ (window 0
+ * low byte, window 1 high), WINOUT (outside low byte, object window high). */
+extern u16 __kiv_WinInfo[6];
+extern const u16 INITIAL_WINDOWINFO[6];
+
+typedef struct WinDebugInfo {
+    u32 Created;  /* TRUE between kiv_WinCreate and kiv_WinDelete */
+} WinDebugInfo;
+extern WinDebugInfo __kiv_WinDebugInfo[3];
+#define GetWinDebugInfo(WinNo) (__kiv_WinDebugInfo[(WinNo)])
+
+/* Shadow and registers zeroed, no window created; the display control register is
+ * not touched. */
+void kiv_WinInit(void);
+/* Windows disabled in the display control register, shadow and registers zeroed. */
+void kiv_WinQuit(void);
+/* Writes the six registers from the shadow. */
+void kiv_WinTransmit(void);
+/* Creates and enables window WinNo (0 to 2). Windows 0 and 1: region Left, Top
+ * (first column and row inside) to Right, Bottom (first past it), InsideFlags, and
+ * the outside flags (shared by both) unless SkipOutsideFlags. Window 2: only
+ * OutsideFlags, its own flags; SkipOutsideFlags must be FALSE. */
+void kiv_WinCreateEx(u8 WinNo, u8 Left, u8 Top, u8 Right, u8 Bottom, u8 InsideFlags, u8 OutsideFlags,
+                     u8 SkipOutsideFlags);
+void kiv_WinCreate(u8 WinNo, u8 Left, u8 Top, u8 Right, u8 Bottom, u8 InsideFlags, u8 OutsideFlags);
+/* Disables the window and forgets it; its region and flags stay in the shadow. */
+void kiv_WinDelete(u8 WinNo);
+/* Region of window 0 or 1, created or not. */
+void kiv_WinSetRegion(u8 WinNo, u8 Left, u8 Top, u8 Right, u8 Bottom);
+void kiv_WinSetInsideFlags(u8 WinNo, u8 InsideFlags);
+/* The outside flags, shared by windows 0 and 1 (either number does the same). */
+void kiv_WinSetOutsideFlags(u8 WinNo, u8 OutsideFlags);
+/* Enable bit of a created window (0 to 2). */
+void kiv_WinShow(u8 WinNo);
+void kiv_WinHide(u8 WinNo);
+void kiv_WinSetVisible(u8 WinNo, u8 Visible);
+
+/* ---------------------------------------------------------- effects */
+
+/* (kivFx) Alpha blending of source layers over target layers, and brightness
+ * changes of the source layers. The three effect registers are kept in
+ * __kiv_EffectInfo (BLDCNT, BLDALPHA, BLDY, low byte first); kiv_FxTransmit writes
+ * them out, in the vertical blank. Layers (0 to 63): bits 0-3 backgrounds 0-3,
+ * bit 4 objects, bit 5 the backdrop. Intensities 0 to 16, in sixteenths. */
+
+extern const char KIVFX_C[];
+
+#define FX_LAYER_BG0 0x01
+#define FX_LAYER_BG1 0x02
+#define FX_LAYER_BG2 0x04
+#define FX_LAYER_BG3 0x08
+#define FX_LAYER_OBJ 0x10
+#define FX_LAYER_BACKDROP 0x20
+#define FX_LAYER_ALL 63
+
+#define FX_MODE_NONE 0
+#define FX_MODE_ALPHABLEND 1
+#define FX_MODE_BRIGHTEN 2
+#define FX_MODE_DARKEN 3
+
+extern u8 __kiv_EffectInfo[6];
+
+/* Shadow and registers zeroed: no effect. */
+void kiv_FxInit(void);
+void kiv_FxReset(void);
+void kiv_FxQuit(void);
+/* Writes BLDCNT, BLDALPHA and BLDY from the shadow, in this order. */
+void kiv_FxTransmit(void);
+void kiv_FxSetMode(u32 SourceLayer, u32 TargetLayer, u32 FxMode);
+void kiv_FxSetAlphaLevel(u32 SourceIntensity, u32 TargetIntensity);
+void kiv_FxSetBrightnessLevel(u32 Intensity);
+
+/* ----------------------------------------------------- bitmap modes */
+
+/* (kivBmp) Display modes 3 (240 x 160, 15-bit colours, one page), 4 (240 x 160,
+ * palette indexes, two pages) and 5 (160 x 128, 15-bit colours, two pages). The
+ * mode is read from the display control register at every call. In modes 4 and 5
+ * the page not shown is the back buffer, which load and clear fill; in mode 3 they
+ * fill the screen. Nothing flips by itself. */
+
+extern const char KIVBMP_C[];
+
+#define KIV_BMP_PAGE0 0x06000000u
+#define KIV_BMP_PAGE1 0x0600A000u
+
+/* TRUE in modes 3 and 5, FALSE in mode 4. */
+u32 kiv_BmpIsHighColor(void);
+/* TRUE in modes 4 and 5; never fails. */
+u32 kiv_BmpHasBackBuffer(void);
+/* The page not shown (by bit 4 of the display control register). */
+void *kiv_BmpGetBackBuffer(void);
+/* Shows the back buffer (modes 4 and 5). */
+void kiv_BmpFlipBackBuffer(void);
+/* Copies one whole page (76800, 38400 or 40960 bytes by mode) from pSrc. Load and
+ * clear stop in modes 0 to 2 and in 6 and 7, which are no modes. */
+void kiv_BmpLoad(const void *pSrc);
+/* Decompresses into the page (kiv_SwiUnComp); the data must fit it. */
+void kiv_BmpLoadUnComp(const void *pSrc, u32 CompressionType);
+/* Fills the page: Color in modes 3 and 5, its low byte (an index) in mode 4. */
+void kiv_BmpClear(u16 Color);
 
 /* ------------------------------------------------ runtime (libkivsys) */
 
