@@ -76,7 +76,8 @@ void ham_DeInitMapSet(HamMapSet *pSet);
 void ham_InitBg(u32 BgNo, u32 Active, u32 Prio, u32 Mosaic);
 /* Switches background BgNo on or off in the display control register. */
 void ham_SetBgVisible(u32 BgNo, u32 Visible);
-/* Sets the display mode (0..5) in the display control register. */
+/* Sets the display mode (0..5) in the display control register and ends the
+ * forced blank that the console may start in. */
 void ham_SetBgMode(u32 Mode);
 
 /* Screen blocks in use, bit n for block n: what the sets own now. */

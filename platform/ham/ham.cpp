@@ -19,6 +19,7 @@ constexpr u32 kMapSets = 8;
 constexpr u32 kRegDispCnt = 0x04000000;
 constexpr u32 kRegBg0Cnt = 0x04000008;
 constexpr u32 kDispCntMode = 0x0007;
+constexpr u32 kDispCntForcedBlank = 0x0080;
 constexpr u32 kDispCntBg0 = 0x0100;
 constexpr u32 kBgCntWrap = 0x2000;
 
@@ -149,7 +150,7 @@ void ham_SetBgVisible(u32 BgNo, u32 Visible) {
 void ham_SetBgMode(u32 Mode) {
     HAM_CHECK(Mode <= 5, "Mode must be 0..5.");
     volatile u16 &display = Reg16(kRegDispCnt);
-    display = static_cast<u16>((display & ~kDispCntMode) | Mode);
+    display = static_cast<u16>((display & ~(kDispCntMode | kDispCntForcedBlank)) | Mode);
 }
 
 }  // extern "C"
