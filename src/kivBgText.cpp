@@ -44,6 +44,29 @@ KIV_INLINE u16 *EntryAt(u32 width, u32 x, u32 y) {
     return reinterpret_cast<u16 *>(__kiv_BgTextCache + EntryOffset(width, x, y));
 }
 
+// The plain writer's body, shared with printing, which inlines it instead of a
+// traced call per character and keeps the record's fields in registers.
+struct PlainWriter {
+    u32 base;  // the hardware map
+    const u16 *map;
+    const u16 *lut;
+    u32 w, h, width;
+
+    KIV_MEMBER_INLINE PlainWriter(const BgTextInfo &info, u32 mapWidth)
+        : base(__kiv_BgTextCache), map(info.pMap), lut(info.pCharLUT), w(info.CharW), h(info.CharH), width(mapWidth) {}
+
+    KIV_MEMBER_INLINE void Char(u32 x, u32 y, u32 code) const {
+        const u16 *glyph = map + lut[code];
+        if (w == 1 && h == 1) {
+            *reinterpret_cast<volatile u16 *>(base + EntryOffset(width, x, y)) = *glyph;
+            return;
+        }
+        for (u32 i = 0; i < h; ++i)
+            for (u32 j = 0; j < w; ++j)
+                *reinterpret_cast<volatile u16 *>(base + EntryOffset(width, x + j, y + i)) = *glyph++;
+    }
+};
+
 }  // namespace
 
 extern "C" {
@@ -96,16 +119,43 @@ void kiv_BgTextPrint(u32 BgNo, u32 X, u32 Y, u32, const char *pText) {
     const BgTextInfo &info = GetTextInfo(BgNo);
     __kiv_BgTextCache = MEM_VRAM + 0x800u * MapSet(BgNo).ScreenBase;
     const PBgTextPrintChar print = info.pPrintChar;
+    const u8 *p = reinterpret_cast<const u8 *>(pText);
+    const u32 width = MapSet(BgNo).Width;
+    const u32 charW = info.CharW, charH = info.CharH;
+    if (print == __kiv_BgTextPrintChar && charW == 1 && charH == 1) {
+        // The common case, one tile a character, without a call per character.
+        const u16 *map = info.pMap;
+        const u16 *lut = info.pCharLUT;
+        const bool wide = width == 64;
+        u32 y = Y;
+        u32 row = __kiv_BgTextCache + (wide ? KIV_SETMAPTILE_LUT_Y[64 + (y & 63)] : y * 64);
+        for (u32 x = X, code; (code = *p) != 0; ++p) {
+            if (code == kLineFeed) {
+                x = X;
+                ++y;
+                row = __kiv_BgTextCache + (wide ? KIV_SETMAPTILE_LUT_Y[64 + (y & 63)] : y * 64);
+                continue;
+            }
+            *reinterpret_cast<volatile u16 *>(row + (wide ? KIV_SETMAPTILE_LUT_X[x & 63] : x * 2)) = map[lut[code]];
+            ++x;
+        }
+        return;
+    }
+    const PlainWriter writer(info, width);
+    const bool plain = print == __kiv_BgTextPrintChar;
     u32 x = X;
     u32 y = Y;
-    for (const u8 *p = reinterpret_cast<const u8 *>(pText); *p != 0; ++p) {
+    for (; *p != 0; ++p) {
         if (*p == kLineFeed) {
             x = X;
-            y += info.CharH;
+            y += charH;
             continue;
         }
-        print(BgNo, x, y, *p);
-        x += info.CharW;
+        if (plain)
+            writer.Char(x, y, *p);
+        else
+            print(BgNo, x, y, *p);
+        x += charW;
     }
 }
 
@@ -126,12 +176,8 @@ void kiv_BgTextClear(u32 BgNo, u32 Char) {
 }
 
 void __kiv_BgTextPrintChar(u32 BgNo, u32 X, u32 Y, u32 Code) {
-    const BgTextInfo &info = GetTextInfo(BgNo);
-    const u32 width = MapSet(BgNo).Width;
-    const u16 *glyph = info.pMap + info.pCharLUT[Code];
-    for (u32 i = 0; i < info.CharH; ++i)
-        for (u32 j = 0; j < info.CharW; ++j)
-            *reinterpret_cast<volatile u16 *>(EntryAt(width, X + j, Y + i)) = *glyph++;
+    const PlainWriter writer(GetTextInfo(BgNo), MapSet(BgNo).Width);
+    writer.Char(X, Y, Code);
 }
 
 void __kiv_BgTextPrintCharDTR(u32 BgNo, u32 X, u32 Y, u32 Code) {

@@ -112,6 +112,23 @@ void kiv_TileShare(u32 BgNo, u32 SourceBgNo, u8 PalNo) {
     ham_bg[BgNo].ti = static_cast<HamTileSet *>(info->pTileSet);
 }
 
+KIV_NOTRACE __attribute__((target("arm"), section(".iwram.kivTile.load"), noinline))
+u32 __kiv_TileLoad(TileInfo *pTileInfo, u32 rom, u16 *pRomToRam, u16 *pRefCount, u32 numRam, const char *function) {
+    TileInfo &set = *pTileInfo;
+    const u32 used = set.RamTileListPos;
+    if (__builtin_expect(used >= numRam, 0))
+        kiv_DebugAssert("pTileInfo->RamTileListPos < pTileInfo->NumTilesRam", KIV_SOURCE, function, __LINE__,
+                        "All RAM tiles are in use: no room to load another ROM tile. Create the tile set with more RAM tiles.");
+    const u32 ram = set.pRamTileList[used];
+    set.RamTileListPos = used + 1;
+    pRomToRam[rom] = static_cast<u16>(ram);
+    set.pRamTileAux[ram] = static_cast<u16>(rom);
+    pRefCount[ram] = 1;
+    const u32 shift = set.TileSizeShift;
+    CopyTile(set.VramTileBase + (ram << shift), static_cast<const u8 *>(set.pTileData) + (rom << shift), 1u << shift);
+    return ram;
+}
+
 u32 kiv_TileIsGraphicLoaded(u32 BgNo, u32 RomTileNo) { return IsLoaded(BgNo, RomTileNo) ? TRUE : FALSE; }
 
 void kiv_TilePreloadGraphic(u32 BgNo, u32 RomTileNo) {
@@ -166,7 +183,8 @@ void kiv_TileSetMapTile(u32 BgNo, u16 *pMapEntry, const u16 *pSrcMapEntry, u32 M
     KIV_CHECK(pMapEntry != NULL, "pMapEntry must not be NULL");
     KIV_CHECK(Mode != 0 && Mode <= 3, "Mode must be 1 (draw), 2 (release) or 3 (both).");
     KIV_CHECK(pSrcMapEntry != NULL || Mode == MAP_UPDATE_RELEASE, "pSrcMapEntry must not be NULL when drawing.");
-    Place(Entry(BgNo), pMapEntry, (Mode & MAP_UPDATE_DRAW) ? *pSrcMapEntry : 0, Mode, __func__);
+    Placer placer(Entry(BgNo));
+    placer.Place(pMapEntry, (Mode & MAP_UPDATE_DRAW) ? *pSrcMapEntry : 0, Mode, __func__);
 }
 
 }  // extern "C"

@@ -15,6 +15,18 @@ static_assert(offsetof(TileInfo, TileSizeWords) == 56);
 static_assert(sizeof(TileSystemInfo) == 12);
 static_assert(sizeof(HamBg) == 12);
 
+// Takes a free RAM tile of the set for ROM tile `rom`, copies the tile's graphics
+// into it and counts one reference; reports under `function` when every RAM
+// tile is in use. ARM code in internal work RAM, outside the trace: the drawers
+// call it for every tile they load.
+// The caller passes the fields it holds in registers already: each field read
+// from the record costs about seven cycles.
+extern "C" u32 __kiv_TileLoad(TileInfo *pTileInfo, u32 rom, u16 *pRomToRam, u16 *pRefCount, u32 numRam,
+                              const char *function);
+
+// Members of the helpers below: inlined and out of the trace, like KIV_INLINE.
+#define KIV_MEMBER_INLINE inline __attribute__((always_inline, no_instrument_function))
+
 namespace kiv::tile {
 
 constexpr u32 kRamTileMask = 0x03FF;  // the tile number of a text map entry
@@ -38,53 +50,75 @@ KIV_INLINE void CopyTile(u32 dest, const u8 *src, u32 bytes) {
     }
 }
 
-// Drops one reference of the RAM tile that a map entry names. An entry that names
-// no RAM tile of the set, or one without references (a cleared map), drops nothing.
-KIV_INLINE void Release(TileInfo &info, u32 mapEntry) {
-    const u32 ram = mapEntry & kRamTileMask;
-    if (ram >= info.NumTilesRam) return;
-    u16 &count = info.pRefCount[ram];
-    if (count == 0) return;
-    if (--count == 0) {
-        info.pRomToRam[info.pRamTileAux[ram]] = TILE_UNUSED;
-        info.pRamTileList[--info.RamTileListPos] = static_cast<u16>(ram);
-    }
-}
+// The tables of one background's tile set that every entry needs, held in
+// registers for a run of entries: the set's record lies in external RAM, where
+// every field read costs six cycles, and the tile copies would make the compiler
+// read each field again after every one. The fields that only loading and
+// freeing a RAM tile need are read from the record when that happens.
+struct Placer {
+    TileInfo *info;
+    u16 *romToRam;
+    u16 *refCount;
+    u32 numRom;
+    u32 numRam;
+    u32 palBits;
 
-// Places ROM tile `rom` into *entry with `mode` (1 draw, 2 release, 3 both).
-// `function` names the caller in a report. Where the new tile is loaded already,
-// it is counted before the old entry is released, so a tile that stays is never
-// freed and copied again; where it is not, the old one is released first, so
-// that its RAM tile can serve when the set is full.
-KIV_INLINE void Place(const TileSystemInfo &bg, volatile u16 *entry, u32 rom, u32 mode, const char *function) {
-    TileInfo &info = *bg.pTileInfo;
-    const u32 old = *entry;
-    if (!(mode & MAP_UPDATE_DRAW)) {
-        Release(info, old);
-        return;
+    KIV_MEMBER_INLINE explicit Placer(const TileSystemInfo &bg)
+        : info(bg.pTileInfo),
+          romToRam(info->pRomToRam),
+          refCount(info->pRefCount),
+          numRom(info->NumTilesRom),
+          numRam(info->NumTilesRam),
+          palBits(bg.PalBits) {}
+
+    // Drops one reference of the RAM tile that a map entry names. An entry that
+    // names no RAM tile of the set, or one without references (a cleared map),
+    // drops nothing.
+    KIV_MEMBER_INLINE void Release(u32 mapEntry) {
+        const u32 ram = mapEntry & kRamTileMask;
+        if (ram >= numRam) return;
+        const u32 count = refCount[ram];
+        if (count == 0) return;
+        refCount[ram] = static_cast<u16>(count - 1);
+        if (count == 1) Free(ram);
     }
-    if (__builtin_expect(rom >= info.NumTilesRom, 0))
-        kiv_DebugAssert("RomTileNo < pTileInfo->NumTilesRom", KIV_SOURCE, function, __LINE__,
-                        "The map entry names a ROM tile past the end of the tile set.");
-    u32 ram = info.pRomToRam[rom];
-    if (ram != TILE_UNUSED) {
-        ++info.pRefCount[ram];
-        if (mode & MAP_UPDATE_RELEASE) Release(info, old);
-    } else {
-        if (mode & MAP_UPDATE_RELEASE) Release(info, old);
-        if (__builtin_expect(info.RamTileListPos >= info.NumTilesRam, 0))
-            kiv_DebugAssert("pTileInfo->RamTileListPos < pTileInfo->NumTilesRam", KIV_SOURCE, function, __LINE__,
-                            "All RAM tiles are in use: no room to load another ROM tile. Create the tile set with more RAM tiles.");
-        ram = info.pRamTileList[info.RamTileListPos++];
-        info.pRomToRam[rom] = static_cast<u16>(ram);
-        info.pRamTileAux[ram] = static_cast<u16>(rom);
-        info.pRefCount[ram] = 1;
-        const u32 shift = info.TileSizeShift;
-        CopyTile(info.VramTileBase + (ram << shift), static_cast<const u8 *>(info.pTileData) + (rom << shift),
-                 info.TileSizeBytes);
+
+    // The last reference is gone: the ROM tile is no longer loaded, and its RAM
+    // tile goes back on the free list.
+    KIV_MEMBER_INLINE void Free(u32 ram) {
+        TileInfo &set = *info;
+        romToRam[set.pRamTileAux[ram]] = TILE_UNUSED;
+        set.pRamTileList[--set.RamTileListPos] = static_cast<u16>(ram);
     }
-    *entry = static_cast<u16>(ram | bg.PalBits);
-}
+
+    KIV_MEMBER_INLINE u32 Load(u32 rom, const char *function) { return __kiv_TileLoad(info, rom, romToRam, refCount, numRam, function); }
+
+    // Places ROM tile `rom` into *entry with `mode` (1 draw, 2 release, 3 both);
+    // `function` names the caller in a report. Where the new tile is loaded
+    // already, it is counted before the old entry is released, so a tile that
+    // stays is never freed and copied again; where it is not, the old one is
+    // released first, so that its RAM tile can serve when the set is full.
+    KIV_MEMBER_INLINE void Place(volatile u16 *entry, u32 rom, u32 mode, const char *function) {
+        // Only a release reads the entry: video RAM reads are not free either.
+        const u32 old = (mode & MAP_UPDATE_RELEASE) ? *entry : 0;
+        if (!(mode & MAP_UPDATE_DRAW)) {
+            Release(old);
+            return;
+        }
+        if (__builtin_expect(rom >= numRom, 0))
+            kiv_DebugAssert("RomTileNo < pTileInfo->NumTilesRom", KIV_SOURCE, function, __LINE__,
+                            "The map entry names a ROM tile past the end of the tile set.");
+        u32 ram = romToRam[rom];
+        if (ram != TILE_UNUSED) {
+            ++refCount[ram];
+            if (mode & MAP_UPDATE_RELEASE) Release(old);
+        } else {
+            if (mode & MAP_UPDATE_RELEASE) Release(old);
+            ram = Load(rom, function);
+        }
+        *entry = static_cast<u16>(ram | palBits);
+    }
+};
 
 }  // namespace kiv::tile
 
