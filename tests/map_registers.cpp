@@ -1,6 +1,6 @@
 // The scroll registers cannot be read back by the program; the runner compares
-// their latched values. Part one is in place from frame 5 on, part two from frame
-// 65 on (see tests/CMakeLists.txt for the expected bytes).
+// their latched values. Part one is in place from frame 5 on, part two from
+// frame 65 on, part three from 125 on (see tests/CMakeLists.txt for the bytes).
 #include "ham.h"
 #include "kiv.h"
 
@@ -42,7 +42,7 @@ int main() {
     kiv_MapCreate(2, 64, 64, gBytes, 1, 0x23E0 | MAP_FLAGS_ROTATION);
     kiv_MapScroll(2, 7 << 12, 9 << 12);
     // Background 3 with MAP_FLAGS_NOTRANSMIT: a small step writes nothing.
-    kiv_MapCreate(3, 64, 64, gData, 2, 0x33E0);
+    kiv_MapCreate(3, 64, 64, gData, 2, 0x31E0);
     Sentinel(3, 0x33, 0x33);
     kiv_MapScroll(3, 1 << 12, 0);
     WaitFrames(60);
@@ -52,6 +52,8 @@ int main() {
     Sentinel(0, 0x55, 0x55);
     kiv_MapScroll(0, 0x800, 0);
     kiv_MapTransmit();
+    WaitFrames(60);
+
     // Background 3: a full redraw writes even without transmit flags.
     kiv_MapScroll(3, 0, 21 << 15);
     for (;;) WaitFrames(1);

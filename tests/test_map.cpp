@@ -438,3 +438,20 @@ TEST_CASE("model check: a map smaller than the band is repeated around it") {
         REQUIRE(doctest::String(BandMismatch(1, small, 7, 5)) == "");
     }
 }
+
+TEST_CASE("a descriptor with its own drawers keeps them") {
+    MapFixture fixture;
+    MapDesc desc = {1, {kW, kH}, 0, gData, 2, {5 << 15, 2 << 15}, 0x21E0 | MAP_FLAGS_CUSTOMDRAWER, RecordColumn, RecordRow,
+                    0, 0, static_cast<s32>(kW << 15), static_cast<s32>(kH << 15), 15};
+    gCallCount = 0;
+    kiv_MapCreateIndirect(&desc);
+    CHECK((Rec(1).pRowFunc == RecordRow && Rec(1).pColumnFunc == RecordColumn));
+    // The band is drawn from the descriptor's position: rows 2..22, columns 5..35.
+    REQUIRE(gCallCount == 21);
+    CHECK((gCalls[0].kind == 'r' && gCalls[0].row == 2 && gCalls[0].column == 5 && gCalls[0].count == 31 && gCalls[0].mode == 1));
+    CHECK(gCalls[20].row == 22);
+    kiv_MapSetFlags(1, 0x21E0);
+    kiv_MapSetMapDrawerFunctions(1);
+    CHECK((Rec(1).pRowFunc == __kiv_MapDrawerStandardRowFuncImplementation));
+    CHECK(doctest::String(BandMismatch(1, gData, kW, kH)) == "");
+}
