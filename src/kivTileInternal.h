@@ -13,6 +13,7 @@ static_assert(sizeof(TileInfo) == 60);
 static_assert(offsetof(TileInfo, RamTileListPos) == 28);
 static_assert(offsetof(TileInfo, TileSizeWords) == 56);
 static_assert(sizeof(TileSystemInfo) == 12);
+static_assert(KIV_SUBSYSTEM_TILE_REQUIREDMEMORY == 4 * sizeof(TileInfo) + 4 * sizeof(TileSystemInfo));
 static_assert(sizeof(HamBg) == 12);
 
 // Takes a free RAM tile of the set for ROM tile `rom`, copies the tile's graphics

@@ -6,6 +6,8 @@
 #include "ham.h"
 #include "kiv.h"
 
+extern "C" const char *volatile __kiv_KeptString;
+
 namespace bgt {
 
 constexpr u32 kRomTiles = 400;

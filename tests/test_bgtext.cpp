@@ -66,6 +66,10 @@ TEST_CASE("every check of the text module") {
         {"delete uncreated", [] { kiv_BgTextDelete(0); }, "(GetTextInfo(BgNo).Flags&BGTEXT_FLAGS_CREATED) != 0", "kiv_BgTextDelete", "A bg text system for the specified background number has not been created yet."},
     };
     kivt::ExpectChecks("src/kivBgText", cases);
+    __kiv_KeptString = nullptr;
+    kiv_BgTextInit(gTextBuffer);
+    CHECK(__kiv_KeptString == KIVBGTEXT_C);
+    CHECK(doctest::String(KIVBGTEXT_C) == "KIV Library 2.5 Background-Text Module");
     // The DTR check comes after the table was made.
     CHECK(gLut['D'] == 4);
     ham_bg[2].ti = nullptr;
@@ -154,6 +158,13 @@ TEST_CASE("64-wide maps: characters land where the console shows them") {
     // Columns 32 and 33 of row 1 lie in the second screen block.
     for (u32 i = 0; i < 4; ++i) CHECK(At(30 + i, 1) == 101 + i);
     CHECK(*reinterpret_cast<volatile u16 *>(MEM_VRAM + 0x800u * ham_bg[1].mi->ScreenBase + 2048 + 64) == 103);
+    // Characters of several tiles take the same way.
+    kiv_BgTextCreate(1, 1, 2, kTallFont, kCharSet, gLut, BGTEXT_FLAGS_MAKELUT);
+    kiv_BgTextPrint(1, 31, 4, 0, "AB");
+    CHECK(At(31, 4) == 21);
+    CHECK(At(31, 5) == 22);
+    CHECK(At(32, 4) == 31);
+    CHECK(At(32, 5) == 32);
 }
 
 TEST_CASE("dynamic tile reloading text: every entry counted, prints balanced") {

@@ -123,6 +123,11 @@ TEST_CASE("every check of the map modules") {
         {"drawers bg", [] { kiv_MapSetMapDrawerFunctions(5); }, "BgNo <= BG_VIRTUAL", "kiv_MapSetMapDrawerFunctions", "BgNo must be 0, 1, 2, 3 or BG_VIRTUAL."},
     };
     kivt::ExpectChecks("src/kivMap", cases);
+    __kiv_KeptString = nullptr;
+    kiv_MapInit(gMapBuffer);
+    CHECK(__kiv_KeptString == KIVMAP_C);
+    CHECK(doctest::String(KIVMAP_C) == "KIV Library 2.5 Map Module");
+    CHECK(doctest::String(KIVMAPDRAWER_C) == "KIV Library 2.5 Map Drawer Module");
     // The scroll-by functions refuse a step of more rows or columns than the band.
     static const kivt::CheckCase scrollBy[] = {
         {"down", [] { kiv_MapScrollByDown(&Rec(0), 22 << 15); }, "Length <= pMapInfo->UpdateQuantity.Y", "kiv_MapScrollByDown", "Internal error."},

@@ -142,6 +142,10 @@ TEST_CASE("every check of the tile module") {
         {"rom tile past the set", [] { u16 e = 0; Place(0, e, kRomTiles, 1); }, "RomTileNo < pTileInfo->NumTilesRom", "kiv_TileSetMapTile", "The map entry names a ROM tile past the end of the tile set."},
     };
     kivt::ExpectChecks("src/kivTile", cases);
+    __kiv_KeptString = nullptr;
+    kiv_TileInit(gBuffer);
+    CHECK(__kiv_KeptString == KIVTILE_C);
+    CHECK(doctest::String(KIVTILE_C) == "KIV Library 2.5 Tile Module");
 }
 
 TEST_CASE("create: nothing loaded, every RAM tile free, the set at the background") {
