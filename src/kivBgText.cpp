@@ -1,14 +1,12 @@
 // Text on backgrounds: characters are blocks of font map entries copied into the
 // hardware map, as they are or through the tile system.
-// The tile placement reports under this module's path.
-#define KIV_SOURCE "src/kivBgText"
-
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "kivTileInternal.h"
 
+#define KIV_SOURCE "src/kivBgText"
 
 static_assert(sizeof(BgTextInfo) == 20);
 static_assert(KIV_SUBSYSTEM_BGTEXT_REQUIREDMEMORY == 4 * sizeof(BgTextInfo));

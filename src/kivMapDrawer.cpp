@@ -1,12 +1,10 @@
 // Map drawers: runs of hardware map entries written along a row or down a column,
 // copied as they are (standard), placed through the tile system (dynamic tile
 // reloading), or as the one-byte entries of a rotation map.
-// The tile placement reports under this module's path.
-#define KIV_SOURCE "src/kivMapDrawer"
-
 #include "kivMapInternal.h"
 #include "kivTileInternal.h"
 
+#define KIV_SOURCE "src/kivMapDrawer"
 
 // The text map drawers run from internal work RAM as ARM code: they write every
 // entry that scrolling uncovers.
@@ -31,7 +29,6 @@ constexpr Luts MakeLuts() {
 }
 constexpr Luts kLuts = MakeLuts();
 static_assert(kLuts.x[33] == 2048 + 2 && kLuts.y[64 + 33] == 4096 + 64 && kLuts.y[40] == 2560);
-
 
 // The same offsets as the tables, by arithmetic: in ARM code two or three
 // register operations cost less than a table read from ROM.

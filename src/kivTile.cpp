@@ -1,10 +1,8 @@
 // Tile sets with dynamic tile reloading: which RAM tile holds which ROM tile, and
 // how many map entries name each RAM tile.
-// The tile placement reports under this module's path.
-#define KIV_SOURCE "src/kivTile"
-
 #include "kivTileInternal.h"
 
+#define KIV_SOURCE "src/kivTile"
 
 using namespace kiv::tile;
 
@@ -117,7 +115,7 @@ u32 __kiv_TileLoad(TileInfo *pTileInfo, u32 rom, u16 *pRomToRam, u16 *pRefCount,
     TileInfo &set = *pTileInfo;
     const u32 used = set.RamTileListPos;
     if (__builtin_expect(used >= numRam, 0))
-        kiv_DebugAssert("pTileInfo->RamTileListPos < pTileInfo->NumTilesRam", KIV_SOURCE, function, __LINE__,
+        kiv_DebugAssert("pTileInfo->RamTileListPos < pTileInfo->NumTilesRam", kSource, function, __LINE__,
                         "All RAM tiles are in use: no room to load another ROM tile. Create the tile set with more RAM tiles.");
     const u32 ram = set.pRamTileList[used];
     set.RamTileListPos = used + 1;

@@ -31,6 +31,9 @@ extern "C" u32 __kiv_TileLoad(TileInfo *pTileInfo, u32 rom, u16 *pRomToRam, u16 
 namespace kiv::tile {
 
 constexpr u32 kRamTileMask = 0x03FF;  // the tile number of a text map entry
+// The placement's checks are the tile module's, whichever module places; the
+// report names the function that placed.
+constexpr const char kSource[] = "src/kivTile";
 
 KIV_INLINE TileSystemInfo &Entry(u32 bgNo) { return __kiv_TileSystemInfo[bgNo]; }
 
@@ -107,7 +110,7 @@ struct Placer {
             return;
         }
         if (__builtin_expect(rom >= numRom, 0))
-            kiv_DebugAssert("RomTileNo < pTileInfo->NumTilesRom", KIV_SOURCE, function, __LINE__,
+            kiv_DebugAssert("RomTileNo < pTileInfo->NumTilesRom", kSource, function, __LINE__,
                             "The map entry names a ROM tile past the end of the tile set.");
         u32 ram = romToRam[rom];
         if (ram != TILE_UNUSED) {

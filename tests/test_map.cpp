@@ -460,3 +460,18 @@ TEST_CASE("a descriptor with its own drawers keeps them") {
     CHECK((Rec(1).pRowFunc == __kiv_MapDrawerStandardRowFuncImplementation));
     CHECK(doctest::String(BandMismatch(1, gData, kW, kH)) == "");
 }
+
+TEST_CASE("a band that needs more RAM tiles than the set has stops in the drawer") {
+    MapFixture fixture;
+    kiv_TileCreate(0, kTiles16.words, kRomTiles, gRomToRam, 40, gRamTables, 0, 0, 0);
+    static const kivt::CheckCase cases[] = {
+        {"pool full", [] { kiv_MapCreate(0, kW, kH, gData, 2, 0x21E0 | MAP_FLAGS_DTR); }, "pTileInfo->RamTileListPos < pTileInfo->NumTilesRam",
+         "__kiv_MapDrawerTileRowFuncImplementation", "All RAM tiles are in use: no room to load another ROM tile. Create the tile set with more RAM tiles."},
+        {"rom tile past the set", [] { gData[0] = kRomTiles; kiv_MapRedraw(0); }, "RomTileNo < pTileInfo->NumTilesRom",
+         "__kiv_MapDrawerTileRowFuncImplementation", "The map entry names a ROM tile past the end of the tile set."},
+    };
+    kivt::ExpectChecks("src/kivTile", cases);
+    // Every RAM tile was handed out, none twice.
+    const TileInfo &info = *__kiv_TileSystemInfo[0].pTileInfo;
+    CHECK(info.RamTileListPos == 40);
+}
