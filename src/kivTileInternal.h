@@ -19,9 +19,9 @@ static_assert(sizeof(HamBg) == 12);
 // Takes a free RAM tile of the set for ROM tile `rom`, copies the tile's graphics
 // into it and counts one reference; reports under `function` when every RAM
 // tile is in use. ARM code in internal work RAM, outside the trace: the drawers
-// call it for every tile they load.
-// The caller passes the fields it holds in registers already: each field read
-// from the record costs about seven cycles.
+// call it for every tile they load. The caller passes the fields it holds in
+// registers already, since each field read from the record costs about seven
+// cycles.
 extern "C" u32 __kiv_TileLoad(TileInfo *pTileInfo, u32 rom, u16 *pRomToRam, u16 *pRefCount, u32 numRam,
                               const char *function);
 
@@ -56,8 +56,8 @@ KIV_INLINE void CopyTile(u32 dest, const u8 *src, u32 bytes) {
 
 // The tables of one background's tile set that every entry needs, held in
 // registers for a run of entries: the set's record lies in external RAM, where
-// every field read costs six cycles, and the tile copies would make the compiler
-// read each field again after every one. The fields that only loading and
+// every field read costs about seven cycles, and each call that loads a tile
+// would make the compiler read every field again. The fields that only loading and
 // freeing a RAM tile need are read from the record when that happens.
 struct Placer {
     TileInfo *info;

@@ -293,3 +293,18 @@ TEST_CASE("preload, release and reload") {
     kiv_TilePreloadGraphic(3, 102);
     CHECK(RamTileHolds(info, 0, 102));
 }
+
+TEST_CASE("ROM tiles that are only halfword-aligned load as well") {
+    TileFixture fixture;
+    // The tiles start two bytes into a word-aligned buffer.
+    static u16 shifted[2 + 3 * 16];
+    for (u32 r = 0; r < 3; ++r)
+        for (u32 i = 0; i < 8; ++i) {
+            shifted[1 + r * 16 + 2 * i] = static_cast<u16>(TileWord(r, i));
+            shifted[2 + r * 16 + 2 * i] = static_cast<u16>(TileWord(r, i) >> 16);
+        }
+    kiv_TileCreate(0, shifted + 1, 3, gRomToRam, 4, gRamTables, 0, 0, 0);
+    u16 entry = 0;
+    CHECK(Place(0, entry, 2, 1) == 0);
+    CHECK(RamTileHolds(Info(0), 0, 2));
+}
