@@ -13,9 +13,15 @@ const char KIVMAP_C[] = "KIV Library 2.5 Map Module";
 
 MapScrollInfo *__kiv_MapScrollInfo = nullptr;
 
+// Unused: every direction allowed, writing on scroll, the visible area kept.
 const MapScrollInfo __KIV_INITIALMAPSCROLLINFO = {
-    kUnused, {0, 0}, 0, nullptr, 0, {0, 0}, 0x23E0, nullptr, nullptr, {0, 0}, 0, 0, 0, 0, 0,
+    kUnused, {0, 0}, 0, nullptr, 0, {0, 0},
+    MAP_FLAGS_SCROLLLEFT | MAP_FLAGS_SCROLLRIGHT | MAP_FLAGS_SCROLLUP | MAP_FLAGS_SCROLLDOWN | MAP_FLAGS_TRANSMITONSCROLL |
+        MAP_FLAGS_VISIBLEAREA,
+    nullptr, nullptr, {0, 0}, 0, 0, 0, 0, 0,
 };
+static_assert(MAP_FLAGS_SCROLLLEFT + MAP_FLAGS_SCROLLRIGHT + MAP_FLAGS_SCROLLUP + MAP_FLAGS_SCROLLDOWN +
+                  MAP_FLAGS_TRANSMITONSCROLL + MAP_FLAGS_VISIBLEAREA == 0x23E0);
 
 }  // extern "C"
 

@@ -367,7 +367,6 @@ const Step kSteps[] = {
 // Walks the sequence from (0, 0), checking after every step; then, with the bounds
 // off, past the map's edges, where rows and columns wrap around the map.
 void RunModel(u32 bg, u32 flags) {
-    const u32 base = flags & 0x23E3;
     for (u32 i = 0; i < sizeof kSteps / sizeof kSteps[0]; ++i) {
         const Step &s = kSteps[i];
         if (s.flags) kiv_MapSetFlags(bg, s.flags | (flags & ~0x23E0u));
@@ -376,7 +375,6 @@ void RunModel(u32 bg, u32 flags) {
         INFO("step ", i);
         REQUIRE(doctest::String(BandMismatch(bg, gData, kW, kH)) == "");
     }
-    (void)base;
     kiv_MapSetBounds(bg, 0, 0, 0, 0, 0);
     for (s32 i = 0; i < 12; ++i) {
         kiv_MapScroll(bg, -3 * T - 0x777, -2 * T - 0x333);
@@ -474,4 +472,13 @@ TEST_CASE("a band that needs more RAM tiles than the set has stops in the drawer
     // Every RAM tile was handed out, none twice.
     const TileInfo &info = *__kiv_TileSystemInfo[0].pTileInfo;
     CHECK(info.RamTileListPos == 40);
+}
+
+TEST_CASE("init marks every record unused with the template") {
+    MapFixture fixture;
+    for (u32 bg = 0; bg <= BG_VIRTUAL; ++bg) {
+        CHECK(Rec(bg).BgNo == 0xFF);
+        CHECK(Rec(bg).Flags == 0x23E0);
+        CHECK(kiv_MapExists(bg) == FALSE);
+    }
 }
