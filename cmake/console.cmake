@@ -1,5 +1,6 @@
-# The console build: libkivsys (runtime), libkiv (library modules) and, for the
-# top-level project, the test ROMs, the benchmark and the examples.
+# The console build: libkivsys (runtime), libkiv (library modules), libham (the
+# background layer) and, for the top-level project, the test ROMs, the benchmark
+# and the examples.
 set(KIV_LINKER_SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/platform/gba.ld" CACHE INTERNAL "")
 include("${CMAKE_CURRENT_LIST_DIR}/KivRom.cmake")
 
@@ -34,9 +35,21 @@ add_library(kiv STATIC
   src/kivPalObj.cpp
   src/kivWin.cpp
   src/kivFx.cpp
-  src/kivBmp.cpp)
+  src/kivBmp.cpp
+  src/kivTile.cpp
+  src/kivMap.cpp
+  src/kivMapScroll.cpp
+  src/kivMapDrawer.cpp
+  src/kivBgText.cpp)
 target_include_directories(kiv PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
 target_compile_options(kiv PRIVATE ${KIV_WARNINGS} -finstrument-functions -mpoke-function-name)
+
+# The background layer: tile and map sets in video RAM. It reports through the
+# library's kiv_DebugAssert, and the library's background modules call it.
+add_library(ham STATIC platform/ham/ham.cpp)
+target_include_directories(ham PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
+target_compile_options(ham PRIVATE ${KIV_WARNINGS})
+target_link_libraries(ham PUBLIC kiv)
 
 option(KIV_BUILD_TESTS "Build the test ROMs, the benchmark and the examples" ${PROJECT_IS_TOP_LEVEL})
 if(KIV_BUILD_TESTS)

@@ -11,6 +11,17 @@
 // Functions that the call-stack trace must not see.
 #define KIV_NOTRACE __attribute__((no_instrument_function))
 
+namespace kiv::hw {
+
+// Typed access to a register by its address (KIV_MEM_IO + KIV_OFS_...), for code
+// that computes which register of a group it writes.
+template <typename T>
+KIV_INLINE volatile T &Reg(u32 address) {
+    return *reinterpret_cast<volatile T *>(address);
+}
+
+}  // namespace kiv::hw
+
 // A failed check reports the condition's text, the module's source path (each module
 // defines KIV_SOURCE), the function and the line, then never returns.
 #define KIV_CHECK(cond, description)                                                        \
