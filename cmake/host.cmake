@@ -4,7 +4,9 @@ enable_testing()
 set(KIV_HOST_WARNINGS -Wall -Wextra -Werror)
 
 add_subdirectory(runner)
+add_subdirectory(tools/common)
 add_subdirectory(tools/tintor)
+add_subdirectory(tools/kiv-gfx)
 
 include(ExternalProject)
 set(KIV_CONSOLE_BINARY_DIR "${CMAKE_BINARY_DIR}/console")
