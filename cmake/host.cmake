@@ -3,19 +3,22 @@ enable_testing()
 
 set(KIV_HOST_WARNINGS -Wall -Wextra -Werror)
 
+set(KIV_CONSOLE_BINARY_DIR "${CMAKE_BINARY_DIR}/console")
+
 add_subdirectory(runner)
 add_subdirectory(tools/common)
 add_subdirectory(tools/tintor)
 add_subdirectory(tools/kiv-gfx)
 
 include(ExternalProject)
-set(KIV_CONSOLE_BINARY_DIR "${CMAKE_BINARY_DIR}/console")
 ExternalProject_Add(kiv_console
   SOURCE_DIR "${CMAKE_SOURCE_DIR}"
   BINARY_DIR "${KIV_CONSOLE_BINARY_DIR}"
   CMAKE_ARGS
     "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/gba.toolchain.cmake"
     "-DKIV_RUNNER=$<TARGET_FILE:kiv-run>"
+    "-DKIV_GFX=$<TARGET_FILE:kiv-gfx>"
+  DEPENDS kiv-gfx
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   USES_TERMINAL_BUILD ON)
