@@ -97,6 +97,23 @@ TEST(Lz77, EveryStreamDecodesToItsDataWithoutDistanceOne) {
     }
 }
 
+TEST(Lz77, FindsARepeatAtTheFarthestDistance) {
+    // Two-byte counts never repeat three bytes closer than the copy at the end.
+    auto withRepeat = [](std::size_t distance, bool sameBytes) {
+        Bytes b;
+        for (std::size_t i = 0; b.size() < distance; ++i) {
+            b.push_back(static_cast<std::uint8_t>(i));
+            b.push_back(static_cast<std::uint8_t>(0x80 | i >> 8));
+        }
+        b.resize(distance);
+        for (std::size_t i = 0; i < 18; ++i) b.push_back(static_cast<std::uint8_t>(sameBytes ? b[i] : 0xF0 ^ i));
+        return b;
+    };
+    // The 18 repeated bytes cost a 2-byte reference instead of 18 literals (and fewer flag bytes).
+    EXPECT_GE(compressLz77(withRepeat(4096, false)).size(), compressLz77(withRepeat(4096, true)).size() + 16);
+    EXPECT_EQ(compressLz77(withRepeat(4097, true)).size(), compressLz77(withRepeat(4097, false)).size());
+}
+
 TEST(Lz77, NeverLongerThanGreedyAndShorterOverall) {
     std::size_t optimalTotal = 0, greedyTotal = 0;
     auto compare = [&](const Bytes& data, const std::string& name) {
