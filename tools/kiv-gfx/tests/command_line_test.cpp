@@ -100,6 +100,12 @@ TEST_F(CommandLine, FailuresNameTheFileAndTheReasonAndWriteNothing) {
     const std::string odd = (in / "odd.bmp").string();
     tintor::test::writeFile(odd, tintor::test::encodeBmp(tintor::test::Picture(12, 8), {}));
     const std::string missing = (in / "missing.png").string();
+    const std::string manyTiles = (in / "tiles.png").string();
+    test::savePng(test::distinctTiles(1025), manyTiles);
+    Picture colours = test::solid(16, 8, {0, 0, 0});
+    for (int i = 1; i < 17; ++i) test::setColour(colours, i % 8, i / 8, {static_cast<std::uint8_t>(i * 15), 0, 0});
+    const std::string manyColours = (in / "colours.png").string();
+    test::savePng(colours, manyColours);
 
     struct Failure {
         std::vector<std::string> args;
@@ -109,6 +115,8 @@ TEST_F(CommandLine, FailuresNameTheFileAndTheReasonAndWriteNothing) {
         {{missing}, missing + ": cannot read the file"},
         {{notPicture}, notPicture + ": not a PNG or Windows bitmap that can be read"},
         {{odd}, odd + ": is 12 x 8 pixels, not a multiple of the 8 x 8 tile"},
+        {{manyTiles}, manyTiles + ": has 1,025 distinct tiles, more than the 1,024 a text-background map can address"},
+        {{"-z", "all=lz77", manyColours}, manyColours + ": the 8 x 8 tile at (0, 0) has 16 colours besides the transparent one"},
         {{"-k", "objects", "--cell", "16x32", picture}, picture + ": is 32 x 16 pixels, not a multiple of the 16 x 32 object cell"},
         {{"-k", "bitmap5", "-o", (out / "no-such-directory").string(), picture}, picture + ": cannot write '"},
     };

@@ -259,20 +259,6 @@ TEST(Bitmaps, PixelsInEachModesLayout) {
     EXPECT_EQ(block(*pal.converted, "palette"), block(*four.converted, "palette"));
 }
 
-// n tiles, no two alike even when flipped: a mark at the top left, n's bits in rows 1 and 2.
-Picture distinctTiles(int n) {
-    const int columns = 32, rows = (n + columns - 1) / columns;
-    Picture p = test::indexedPicture(columns * 8, rows * 8, {kClear, {255, 255, 255}});
-    for (int slot = 0; slot < columns * rows; ++slot) {
-        const int k = slot < n ? slot : 0;  // the last row is filled up with copies of tile 0
-        const int x0 = slot % columns * 8, y0 = slot / columns * 8;
-        setIndex(p, x0, y0, 1);
-        for (int bit = 0; bit < 16; ++bit)
-            if (k >> bit & 1) setIndex(p, x0 + bit % 8, y0 + 1 + bit / 8, 1);
-    }
-    return p;
-}
-
 TEST(Limits, TileCountsAtAndPastEachLimit) {
     struct Limit {
         Kind kind;
@@ -294,7 +280,7 @@ TEST(Limits, TileCountsAtAndPastEachLimit) {
         SCOPED_TRACE(l.tiles);
         ConvertOptions o = optionsFor(l.kind, l.bpp);
         o.mapElementSize = l.elementSize;
-        const ConvertResult r = convert(distinctTiles(l.tiles), o);
+        const ConvertResult r = convert(test::distinctTiles(l.tiles), o);
         EXPECT_EQ(r.converted.has_value(), l.ok);
         if (!l.ok) {
             EXPECT_EQ(r.error.message, l.message);

@@ -33,6 +33,20 @@ void setIndex(Picture& p, int x, int y, std::uint8_t index) {
 
 void setColour(Picture& p, int x, int y, Rgb8 colour) { p.pixels.at(static_cast<std::size_t>(y) * p.width + x) = colour; }
 
+Picture distinctTiles(int n) {
+    const int columns = 32, rows = (n + columns - 1) / columns;
+    Picture p = indexedPicture(columns * 8, rows * 8, {{0, 0, 0}, {255, 255, 255}});
+    for (int slot = 0; slot < columns * rows; ++slot) {
+        const int k = slot < n ? slot : 0;
+        const int x0 = slot % columns * 8, y0 = slot / columns * 8;
+        // A mark at the top left (no flipped copy has it there), k's bits in rows 1 and 2.
+        setIndex(p, x0, y0, 1);
+        for (int bit = 0; bit < 16; ++bit)
+            if (k >> bit & 1) setIndex(p, x0 + bit % 8, y0 + 1 + bit / 8, 1);
+    }
+    return p;
+}
+
 void savePng(const Picture& picture, const std::string& path) {
     const bool indexed = picture.indexed();
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, indexed ? 8 : 24,

@@ -17,6 +17,10 @@ Picture indexedPicture(int width, int height, std::vector<Rgb8> palette);
 void setIndex(Picture& p, int x, int y, std::uint8_t index);
 void setColour(Picture& p, int x, int y, Rgb8 colour);
 
+// A palette picture of n tiles (up to 65,536), no two alike even when flipped,
+// 32 tiles a row; the last row is filled up with copies of the first tile.
+Picture distinctTiles(int n);
+
 // Saves the picture as a PNG file (palette PNG when it has a palette).
 void savePng(const Picture& picture, const std::string& path);
 // The bytes of that PNG file.
