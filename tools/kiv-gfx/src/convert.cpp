@@ -44,6 +44,35 @@ std::vector<Unit> unitsOf(const Picture& picture, int w, int h) {
     return units;
 }
 
+// Which pixels of a true-colour picture become palette entry 0, and the colour
+// that entry gets. Without an alpha channel: every pixel of the transparent
+// colour (--transparent, else the top-left pixel's). With one: the see-through
+// pixels, and those of a named transparent colour; entry 0 then gets the named
+// colour or the first see-through pixel's stored one.
+class Transparency {
+public:
+    Transparency(const Picture& picture, const ConvertOptions& options) : picture_(picture) {
+        const auto firstClear = std::find(picture.seeThrough.begin(), picture.seeThrough.end(), true);
+        if (firstClear == picture.seeThrough.end()) {
+            colour_ = options.transparent.value_or(picture.pixels.front());
+            named_ = kivtools::toPaletteEntry(colour_);
+        } else {
+            colour_ = options.transparent.value_or(picture.pixels[static_cast<std::size_t>(firstClear - picture.seeThrough.begin())]);
+            if (options.transparent) named_ = kivtools::toPaletteEntry(*options.transparent);
+        }
+    }
+    Rgb8 colour() const { return colour_; }
+    bool clear(std::size_t i) const {
+        if (!picture_.seeThrough.empty() && picture_.seeThrough[i]) return true;
+        return named_ && kivtools::toPaletteEntry(picture_.pixels[i]) == *named_;
+    }
+
+private:
+    const Picture& picture_;
+    Rgb8 colour_;
+    std::optional<std::uint16_t> named_;
+};
+
 // 256 colours (or a bitmap's palette): one palette for the whole picture.
 std::optional<Indexing> indexWhole(const Picture& picture, const ConvertOptions& options, ConvertError& error) {
     Indexing out;
@@ -52,13 +81,16 @@ std::optional<Indexing> indexWhole(const Picture& picture, const ConvertOptions&
         out.palette = picture.palette;
         return out;
     }
-    const Rgb8 transparent = options.transparent.value_or(picture.pixels.front());
+    const Transparency transparency(picture, options);
     std::unordered_map<std::uint16_t, std::uint8_t> slot;
-    slot[kivtools::toPaletteEntry(transparent)] = 0;
-    out.palette.push_back(transparent);
+    out.palette.push_back(transparency.colour());
     std::size_t colours = 1;
     out.pixels.resize(picture.pixels.size());
     for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        if (transparency.clear(i)) {
+            out.pixels[i] = 0;
+            continue;
+        }
         const std::uint16_t key = kivtools::toPaletteEntry(picture.pixels[i]);
         auto it = slot.find(key);
         if (it == slot.end()) {
@@ -127,8 +159,7 @@ std::optional<Indexing> indexBanks(const Picture& picture, const std::vector<Uni
         return out;
     }
 
-    const Rgb8 transparent = options.transparent.value_or(picture.pixels.front());
-    const std::uint16_t clear = kivtools::toPaletteEntry(transparent);
+    const Transparency transparency(picture, options);
     // Each colour's first appearance, so that banks list colours in picture order.
     std::unordered_map<std::uint16_t, std::size_t> firstSeen;
     std::unordered_map<std::uint16_t, Rgb8> colourOf;
@@ -140,8 +171,7 @@ std::optional<Indexing> indexBanks(const Picture& picture, const std::vector<Uni
     std::vector<std::set<std::uint16_t>> sets(units.size());
     for (std::size_t k = 0; k < units.size(); ++k) {
         each(units[k], [&](std::size_t i) {
-            const std::uint16_t key = kivtools::toPaletteEntry(picture.pixels[i]);
-            if (key != clear) sets[k].insert(key);
+            if (!transparency.clear(i)) sets[k].insert(kivtools::toPaletteEntry(picture.pixels[i]));
         });
         if (sets[k].size() > 15) {
             error.message = unitName(units[k]) + " has " + std::to_string(sets[k].size()) +
@@ -186,7 +216,7 @@ std::optional<Indexing> indexBanks(const Picture& picture, const std::vector<Uni
     for (std::size_t b = 0; b < banks.size(); ++b) {
         std::vector<std::uint16_t> colours(banks[b].begin(), banks[b].end());
         std::sort(colours.begin(), colours.end(), [&](std::uint16_t a, std::uint16_t c) { return firstSeen[a] < firstSeen[c]; });
-        out.palette[b * 16] = transparent;
+        out.palette[b * 16] = transparency.colour();
         for (std::size_t i = 0; i < colours.size(); ++i) {
             slots[b][colours[i]] = static_cast<std::uint8_t>(i + 1);
             out.palette[b * 16 + i + 1] = colourOf[colours[i]];
@@ -195,8 +225,7 @@ std::optional<Indexing> indexBanks(const Picture& picture, const std::vector<Uni
     for (std::size_t k = 0; k < units.size(); ++k) {
         const auto& slot = slots[static_cast<std::size_t>(out.unitBank[k])];
         each(units[k], [&](std::size_t i) {
-            const std::uint16_t key = kivtools::toPaletteEntry(picture.pixels[i]);
-            out.pixels[i] = key == clear ? 0 : slot.at(key);
+            out.pixels[i] = transparency.clear(i) ? 0 : slot.at(kivtools::toPaletteEntry(picture.pixels[i]));
         });
     }
     return out;

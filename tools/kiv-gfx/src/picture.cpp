@@ -92,6 +92,8 @@ std::optional<Picture> pictureOf(SDL_Surface& surface) {
         const int colours = palette.ncolors > 256 ? 256 : palette.ncolors;
         for (int i = 0; i < colours; ++i) picture.palette.push_back({palette.colors[i].r, palette.colors[i].g, palette.colors[i].b});
         picture.indices.resize(count);
+    } else if (format.Amask != 0) {
+        picture.seeThrough.resize(count);
     }
     const auto* base = static_cast<const Uint8*>(surface.pixels);
     for (int y = 0; y < surface.h; ++y) {
@@ -106,6 +108,7 @@ std::optional<Picture> pictureOf(SDL_Surface& surface) {
             } else {
                 picture.pixels[at] = {widenChannel(value, format.Rmask), widenChannel(value, format.Gmask),
                                       widenChannel(value, format.Bmask)};
+                if (format.Amask != 0) picture.seeThrough[at] = widenChannel(value, format.Amask) < 128;
             }
         }
     }

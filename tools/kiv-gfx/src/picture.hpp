@@ -22,6 +22,9 @@ struct Picture {
     // pixel's index and the file's palette. Empty for true-colour pictures.
     std::vector<std::uint8_t> indices;
     std::vector<Rgb8> palette;
+    // For true-colour pictures with an alpha channel: which pixels are see-through
+    // (alpha below one half). Empty when the picture has no alpha channel.
+    std::vector<bool> seeThrough;
 
     bool indexed() const { return !palette.empty(); }
     const Rgb8& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }

@@ -173,6 +173,40 @@ TEST(Backgrounds, TrueColourTilesArePackedIntoPaletteBanks) {
     expectRedrawsAs(*named.converted, p, Kind::TextBackground, 8, 2);
 }
 
+TEST(Backgrounds, SeeThroughPixelsOfAnAlphaPictureBecomeEntryZero) {
+    // An opaque top-left pixel, and see-through pixels whose stored colour is green.
+    const Rgb8 red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+    Picture p = test::solid(16, 8, red);
+    p.seeThrough.assign(p.pixels.size(), false);
+    for (int x = 4; x < 12; ++x) {
+        setColour(p, x, 3, green);
+        p.seeThrough[static_cast<std::size_t>(3 * 16 + x)] = true;
+    }
+    setColour(p, 15, 7, blue);
+    const auto read = decodePicture(test::pngBytes(p));
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->seeThrough, p.seeThrough);
+    for (int bpp : {4, 8}) {
+        SCOPED_TRACE(bpp);
+        const ConvertResult r = convert(*read, optionsFor(Kind::TextBackground, bpp));
+        ASSERT_TRUE(r.converted) << r.error.message;
+        const Bytes& palette = block(*r.converted, "palette");
+        EXPECT_EQ(paletteEntry(palette, 0), kivtools::toPaletteEntry(green));
+        const Bytes& tiles = block(*r.converted, "tiles");
+        EXPECT_NE(tilePixel(tiles, bpp, 0, 0, 0), 0) << "the opaque top-left pixel";
+        EXPECT_EQ(tilePixel(tiles, bpp, 0, 4, 3), 0);
+        expectRedrawsAs(*r.converted, *read, Kind::TextBackground, bpp, 2);
+    }
+    // A named transparent colour joins the see-through pixels.
+    ConvertOptions o = optionsFor(Kind::TextBackground, 8);
+    o.transparent = blue;
+    const ConvertResult named = convert(*read, o);
+    ASSERT_TRUE(named.converted);
+    EXPECT_EQ(paletteEntry(block(*named.converted, "palette"), 0), kivtools::toPaletteEntry(blue));
+    EXPECT_EQ(tilePixel(block(*named.converted, "tiles"), 8, 1, 7, 7), 0);
+    EXPECT_EQ(tilePixel(block(*named.converted, "tiles"), 8, 0, 4, 3), 0);
+}
+
 TEST(Backgrounds, PalettePicturesKeepTheirIndicesAndBanks) {
     std::vector<Rgb8> palette;
     for (int i = 0; i < 48; ++i) palette.push_back(colour(i));

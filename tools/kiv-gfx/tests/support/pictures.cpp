@@ -48,9 +48,10 @@ Picture distinctTiles(int n) {
 }
 
 void savePng(const Picture& picture, const std::string& path) {
-    const bool indexed = picture.indexed();
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, indexed ? 8 : 24,
-                                                          indexed ? SDL_PIXELFORMAT_INDEX8 : SDL_PIXELFORMAT_RGB24);
+    const bool indexed = picture.indexed(), alpha = !picture.seeThrough.empty();
+    const int bytes = indexed ? 1 : alpha ? 4 : 3;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
+        0, picture.width, picture.height, bytes * 8, indexed ? SDL_PIXELFORMAT_INDEX8 : alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
     if (surface == nullptr) throw std::runtime_error(SDL_GetError());
     auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
     for (int y = 0; y < picture.height; ++y) {
@@ -60,9 +61,10 @@ void savePng(const Picture& picture, const std::string& path) {
                 row[x] = picture.indexAt(x, y);
             } else {
                 const Rgb8& c = picture.at(x, y);
-                row[3 * x] = c.r;
-                row[3 * x + 1] = c.g;
-                row[3 * x + 2] = c.b;
+                row[bytes * x] = c.r;
+                row[bytes * x + 1] = c.g;
+                row[bytes * x + 2] = c.b;
+                if (alpha) row[bytes * x + 3] = picture.seeThrough[static_cast<std::size_t>(y) * picture.width + x] ? 0 : 255;
             }
         }
     }

@@ -21,7 +21,8 @@ void setColour(Picture& p, int x, int y, Rgb8 colour);
 // 32 tiles a row; the last row is filled up with copies of the first tile.
 Picture distinctTiles(int n);
 
-// Saves the picture as a PNG file (palette PNG when it has a palette).
+// Saves the picture as a PNG file (palette PNG when it has a palette, RGBA
+// when it has see-through pixels).
 void savePng(const Picture& picture, const std::string& path);
 // The bytes of that PNG file.
 std::vector<std::uint8_t> pngBytes(const Picture& picture);
