@@ -59,6 +59,10 @@ std::vector<Bytes> seeds() {
     for (const auto& s : list) out.push_back(tintor::test::encodeBmp(bmpPicture(16, 8, s.colours), {s.layout, s.header, false}));
     out.push_back(test::pngBytes(pngPicture(16, 16, false)));
     out.push_back(test::pngBytes(pngPicture(16, 8, true)));
+    Picture alpha = pngPicture(8, 16, false);
+    alpha.seeThrough.assign(alpha.pixels.size(), false);
+    for (std::size_t i = 0; i < alpha.seeThrough.size(); i += 3) alpha.seeThrough[i] = true;
+    out.push_back(test::pngBytes(alpha));
     return out;
 }
 
