@@ -3,6 +3,7 @@
 # and the examples.
 set(KIV_LINKER_SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/platform/gba.ld" CACHE INTERNAL "")
 include("${CMAKE_CURRENT_LIST_DIR}/KivRom.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/KivAssets.cmake")
 
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)

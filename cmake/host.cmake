@@ -3,15 +3,18 @@ enable_testing()
 
 set(KIV_HOST_WARNINGS -Wall -Wextra -Werror)
 
+set(KIV_CONSOLE_BINARY_DIR "${CMAKE_BINARY_DIR}/console")
+
 add_subdirectory(runner)
+add_subdirectory(tools/common)
 add_subdirectory(tools/tintor)
+add_subdirectory(tools/kiv-gfx)
 
 # A BIOS image of the user's own, to run every test ROM with instead of the emulator's
 # built-in replacement (kiv-run --bios). None is shipped or downloaded.
 set(KIV_RUN_BIOS "" CACHE FILEPATH "BIOS image to run the test ROMs with (empty: the emulator's built-in one)")
 
 include(ExternalProject)
-set(KIV_CONSOLE_BINARY_DIR "${CMAKE_BINARY_DIR}/console")
 ExternalProject_Add(kiv_console
   SOURCE_DIR "${CMAKE_SOURCE_DIR}"
   BINARY_DIR "${KIV_CONSOLE_BINARY_DIR}"
@@ -19,6 +22,8 @@ ExternalProject_Add(kiv_console
     "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/gba.toolchain.cmake"
     "-DKIV_RUNNER=$<TARGET_FILE:kiv-run>"
     "-DKIV_RUN_BIOS=${KIV_RUN_BIOS}"
+    "-DKIV_GFX=$<TARGET_FILE:kiv-gfx>"
+  DEPENDS kiv-gfx
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   USES_TERMINAL_BUILD ON)
