@@ -6,7 +6,7 @@ include(CMakePackageConfigHelpers)
 
 # The CMake modules a game's project gets from find_package(kiv), each included by
 # the package file; a new helper (kiv_add_...) is one more name here.
-set(KIV_PACKAGE_MODULES KivRom.cmake)
+set(KIV_PACKAGE_MODULES KivRom.cmake KivAssets.cmake)
 
 set(KIV_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/kiv")
 set(KIV_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/kiv")

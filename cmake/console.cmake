@@ -1,8 +1,9 @@
 # The console build: libkivsys (runtime), libkiv (library modules, in a debug and a
-# release variant) and, for the top-level project, the test ROMs, the benchmark and
-# the examples.
+# release variant), libham (the background layer) and, for the top-level project,
+# the test ROMs, the benchmark and the examples.
 set(KIV_LINKER_SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/platform/gba.ld" CACHE INTERNAL "")
 include("${CMAKE_CURRENT_LIST_DIR}/KivRom.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/KivAssets.cmake")
 
 # Only kiv's own build chooses a build type: a game that adds kiv keeps its own (and
 # with it its assert()). The libraries are optimised whatever the game's type is.
@@ -33,7 +34,18 @@ set(KIV_SOURCES
   src/kivObj.text.iwram.cpp
   src/kivObjRotScale.cpp
   src/kivPad.cpp
-  src/kivSwi.cpp)
+  src/kivSwi.cpp
+  src/kivPal.cpp
+  src/kivPalBg.cpp
+  src/kivPalObj.cpp
+  src/kivWin.cpp
+  src/kivFx.cpp
+  src/kivBmp.cpp
+  src/kivTile.cpp
+  src/kivMap.cpp
+  src/kivMapScroll.cpp
+  src/kivMapDrawer.cpp
+  src/kivBgText.cpp)
 
 # The debug variant (the default): every check, and the profiling hooks that record
 # the call stack.
@@ -46,17 +58,30 @@ target_compile_options(kiv_release PRIVATE ${KIV_WARNINGS} ${KIV_LIBRARY_FLAGS})
 target_compile_definitions(kiv_release PRIVATE KIV_RELEASE)
 set_target_properties(kiv_release PROPERTIES OUTPUT_NAME kiv-release)
 
-# Every console library a game links, in link order; a new library is one more
-# name here (its target defined above), and kiv_add_rom, install and the package
-# pick it up.
-set(KIV_EXPORTED_LIBRARIES kiv kiv_release kivsys CACHE INTERNAL "kiv console libraries, in link order")
+# The background layer: tile and map sets in video RAM. It reports through the
+# library's kiv_DebugAssert, and the library's background modules call it: one for
+# each variant of libkiv, so that a release ROM does not pull in the debug one.
+add_library(ham STATIC platform/ham/ham.cpp)
+target_compile_options(ham PRIVATE ${KIV_WARNINGS} ${KIV_LIBRARY_FLAGS})
+target_link_libraries(ham PUBLIC kiv)
+add_library(ham_release STATIC platform/ham/ham.cpp)
+target_compile_options(ham_release PRIVATE ${KIV_WARNINGS} ${KIV_LIBRARY_FLAGS})
+target_compile_definitions(ham_release PRIVATE KIV_RELEASE)
+target_link_libraries(ham_release PUBLIC kiv_release)
+set_target_properties(ham_release PROPERTIES OUTPUT_NAME ham-release)
+
+# Every console library a game links, in link order; a library X with a release
+# variant has its twin X_release beside it, and a ROM links one of the two. A new
+# library is one more name here (its target defined above), and kiv_add_rom,
+# install and the package pick it up.
+set(KIV_EXPORTED_LIBRARIES kiv kiv_release ham ham_release kivsys CACHE INTERNAL "kiv console libraries, in link order")
 foreach(lib IN LISTS KIV_EXPORTED_LIBRARIES)
   target_include_directories(${lib} PUBLIC
     "$<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>" "$<INSTALL_INTERFACE:include>")
   add_library(kiv::${lib} ALIAS ${lib})
 endforeach()
 # Public headers, installed as they are.
-set(KIV_PUBLIC_HEADERS include/kiv.h include/kiv_hw.h)
+set(KIV_PUBLIC_HEADERS include/kiv.h include/kiv_hw.h include/ham.h)
 
 include("${CMAKE_CURRENT_LIST_DIR}/KivInstall.cmake")
 

@@ -8,8 +8,12 @@ endif()
 
 set(KIV_HOST_WARNINGS -Wall -Wextra -Werror)
 
+set(KIV_CONSOLE_BINARY_DIR "${CMAKE_BINARY_DIR}/console")
+
 add_subdirectory(runner)
+add_subdirectory(tools/common)
 add_subdirectory(tools/tintor)
+add_subdirectory(tools/kiv-gfx)
 add_subdirectory(tools/kiv-header)
 
 # A BIOS image of the user's own, to run every test ROM with instead of the emulator's
@@ -18,7 +22,6 @@ set(KIV_RUN_BIOS "" CACHE FILEPATH "BIOS image to run the test ROMs with (empty:
 option(KIV_RELEASE "Link the project's ROMs with the release variant of libkiv" OFF)
 
 include(ExternalProject)
-set(KIV_CONSOLE_BINARY_DIR "${CMAKE_BINARY_DIR}/console")
 ExternalProject_Add(kiv_console
   SOURCE_DIR "${CMAKE_SOURCE_DIR}"
   BINARY_DIR "${KIV_CONSOLE_BINARY_DIR}"
@@ -29,13 +32,15 @@ ExternalProject_Add(kiv_console
     "-DKIV_RUNNER=$<TARGET_FILE:kiv-run>"
     "-DKIV_HEADER_TOOL=$<TARGET_FILE:kiv-header>"
     "-DKIV_RUN_BIOS=${KIV_RUN_BIOS}"
+    "-DKIV_GFX=$<TARGET_FILE:kiv-gfx>"
+  DEPENDS kiv-gfx
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   USES_TERMINAL_BUILD ON)
 
 # Host tools, installed beside the console side's libraries and package files; a new
 # tool is one more target name here.
-set(KIV_HOST_TOOLS kiv-run tintor kiv-header)
+set(KIV_HOST_TOOLS kiv-run tintor kiv-gfx kiv-header)
 include(GNUInstallDirs)
 install(TARGETS ${KIV_HOST_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The console tree installs into the same prefix (the one given to cmake --install).

@@ -588,6 +588,472 @@ void kiv_BgSetMosaic(u32 BgNo, u32 Value);
 void kiv_BgSetMosaicSize(u32 HSize, u32 VSize);
 /* Display mode 0 to 5: bits 0-2 of the display control register. */
 void kiv_BgSetMode(u32 Mode);
+/* --------------------------------------------------------- palettes */
+
+/* (kivPal) Fade, blend, invert and clear on any run of colour entries (red bits
+ * 0-4, green 5-9, blue 10-14; bit 15 is not shown), in palette RAM or in a buffer.
+ * Runs are halfword-aligned. */
+
+extern const char KIVPAL_C[];
+
+/* Writes Count entries to pDest, entry i = pSrc[i] mixed toward Color by Weight/32:
+ * each channel floor((source * (32 - Weight) + colour * Weight) / 32). Bit 15 is
+ * set where both have it, or the source at Weight 0, or Color at Weight 32. So
+ * Weight 0 copies, 32 gives Color in every entry. Weights above 32 count as 32.
+ * Entries are done in ascending order, each written before the next is read, so
+ * pDest may equal pSrc or overlap it. Nothing is checked: the caller passes valid
+ * runs. */
+void kiv_PalFade(u16 *pDest, const u16 *pSrc, u32 Count, u16 Color, u32 Weight);
+/* Complements every bit of Count (at most 256) entries; twice restores them. */
+void kiv_PalInvert(u16 *pPaletteMemory, u32 Count);
+/* Sets Count entries (1 to 256; 0 stops in the DMA fill's check) to Color. */
+void kiv_PalClear(u16 *pPaletteMemory, u32 Count, u16 Color);
+/* Writes Count entries to pDest, entry i a mix of pPaletteA[i] and pPaletteB[i]:
+ * Weight 0 copies A exactly, 31 copies B exactly, and 1 to 30 take Weight/32 of B,
+ * each channel rounded down, bit 15 clear. pDest may equal either palette; the
+ * palettes may lie in ROM. */
+void kiv_PalBlend(u16 *pDest, const u16 *pPaletteA, const u16 *pPaletteB, u32 Weight, u32 Count);
+
+/* (kivPalBg, kivPalObj) The background palette at 0x05000000 and the object
+ * palette at 0x05000200, 256 entries each, read as 16 banks of 16 for 16-colour
+ * graphics. The object functions are the same with Obj for Bg. Sources and
+ * destinations are halfword-aligned; compressed data as for kiv_SwiUnComp, which
+ * writes as much as the data decodes to (it must fit the bank or the half). */
+
+extern const char KIVPALBG_C[];
+extern const char KIVPALOBJ_C[];
+
+/* Loads NumColors entries (1 to 256) from entry 0 on. */
+void kiv_PalBgLoad(const void *SourceData, u32 NumColors);
+/* Loads 16 entries into bank PaletteBank (0 to 15). */
+void kiv_PalBgLoad16(const void *SourceData, u32 PaletteBank);
+void kiv_PalBgLoad256(const void *SourceData);
+/* Compressed data into bank PaletteBank (0 to 15) or from entry 0 on; the pointer
+ * is not checked, the compression type by kiv_SwiUnComp. */
+void kiv_PalBgLoad16UnComp(const void *SourceData, u32 PaletteBank, u32 CompressionType);
+void kiv_PalBgLoad256UnComp(const void *SourceData, u32 CompressionType);
+void kiv_PalBgSave16(u16 *pDest, u32 PaletteBank);
+void kiv_PalBgSave256(u16 *pDest);
+/* Sets entries Index (0 to 255) to Index + Count - 1 (at most 255) to Color;
+ * Count 0 stops in the DMA fill's check. */
+void kiv_PalBgClear(u32 Index, u32 Count, u16 Color);
+/* Clear a bank or the whole half to 0 (black). */
+void kiv_PalBgClear16(u32 PaletteBank);
+void kiv_PalBgClear256(void);
+/* Complements entries Index to Index + Count - 1 (Count 0 changes nothing). */
+void kiv_PalBgInvert(u32 Index, u32 Count);
+void kiv_PalBgInvert16(u32 PaletteBank);
+void kiv_PalBgInvert256(void);
+/* kiv_PalBlend into a bank or the whole half; Weight 0 (A) to 31 (B). */
+void kiv_PalBgBlend16(const u16 *pPaletteA, const u16 *pPaletteB, u32 PaletteBank, u32 Weight);
+void kiv_PalBgBlend256(const u16 *pPaletteA, const u16 *pPaletteB, u32 Weight);
+
+void kiv_PalObjLoad(const void *SourceData, u32 NumColors);
+void kiv_PalObjLoad16(const void *SourceData, u32 PaletteBank);
+void kiv_PalObjLoad256(const void *SourceData);
+void kiv_PalObjLoad16UnComp(const void *SourceData, u32 PaletteBank, u32 CompressionType);
+void kiv_PalObjLoad256UnComp(const void *SourceData, u32 CompressionType);
+void kiv_PalObjSave16(u16 *pDest, u32 PaletteBank);
+void kiv_PalObjSave256(u16 *pDest);
+void kiv_PalObjClear(u32 Index, u32 Count, u16 Color);
+void kiv_PalObjClear16(u32 PaletteBank);
+void kiv_PalObjClear256(void);
+void kiv_PalObjInvert(u32 Index, u32 Count);
+void kiv_PalObjInvert16(u32 PaletteBank);
+void kiv_PalObjInvert256(void);
+void kiv_PalObjBlend16(const u16 *pPaletteA, const u16 *pPaletteB, u32 PaletteBank, u32 Weight);
+void kiv_PalObjBlend256(const u16 *pPaletteA, const u16 *pPaletteB, u32 Weight);
+
+/* ---------------------------------------------------------- windows */
+
+/* (kivWin) Windows 0 and 1 (rectangles) and 2 (the object window). The six window
+ * registers cannot be read back: the module keeps them in __kiv_WinInfo and
+ * kiv_WinTransmit writes them out, in the vertical blank. Enabling and disabling a
+ * window changes the display control register at once. Layer flags (0 to 63):
+ * bits 0-3 backgrounds 0-3, bit 4 objects, bit 5 colour effects. */
+
+extern const char KIVWIN_C[];
+
+#define WIN_FLAGS_BG0 0x01
+#define WIN_FLAGS_BG1 0x02
+#define WIN_FLAGS_BG2 0x04
+#define WIN_FLAGS_BG3 0x08
+#define WIN_FLAGS_OBJ 0x10
+#define WIN_FLAGS_FX 0x20
+
+/* WIN0H, WIN1H, WIN0V, WIN1V (first << 8 | one past the last), WININ (window 0
+ * low byte, window 1 high), WINOUT (outside low byte, object window high). */
+extern u16 __kiv_WinInfo[6];
+extern const u16 INITIAL_WINDOWINFO[6];
+
+typedef struct WinDebugInfo {
+    u32 Created;  /* TRUE between kiv_WinCreate and kiv_WinDelete */
+} WinDebugInfo;
+extern WinDebugInfo __kiv_WinDebugInfo[3];
+#define GetWinDebugInfo(WinNo) (__kiv_WinDebugInfo[(WinNo)])
+
+/* Shadow and registers zeroed, no window created; the display control register is
+ * not touched. */
+void kiv_WinInit(void);
+/* Windows disabled in the display control register, shadow and registers zeroed. */
+void kiv_WinQuit(void);
+/* Writes the six registers from the shadow. */
+void kiv_WinTransmit(void);
+/* Creates and enables window WinNo (0 to 2). Windows 0 and 1: region Left, Top
+ * (first column and row inside) to Right, Bottom (first past it), InsideFlags, and
+ * the outside flags (shared by both) unless SkipOutsideFlags. Window 2: only
+ * OutsideFlags, its own flags; SkipOutsideFlags must be FALSE. */
+void kiv_WinCreateEx(u8 WinNo, u8 Left, u8 Top, u8 Right, u8 Bottom, u8 InsideFlags, u8 OutsideFlags,
+                     u8 SkipOutsideFlags);
+void kiv_WinCreate(u8 WinNo, u8 Left, u8 Top, u8 Right, u8 Bottom, u8 InsideFlags, u8 OutsideFlags);
+/* Disables the window and forgets it; its region and flags stay in the shadow. */
+void kiv_WinDelete(u8 WinNo);
+/* Region of window 0 or 1, created or not. */
+void kiv_WinSetRegion(u8 WinNo, u8 Left, u8 Top, u8 Right, u8 Bottom);
+void kiv_WinSetInsideFlags(u8 WinNo, u8 InsideFlags);
+/* The outside flags, shared by windows 0 and 1 (either number does the same). */
+void kiv_WinSetOutsideFlags(u8 WinNo, u8 OutsideFlags);
+/* Enable bit of a created window (0 to 2). */
+void kiv_WinShow(u8 WinNo);
+void kiv_WinHide(u8 WinNo);
+void kiv_WinSetVisible(u8 WinNo, u8 Visible);
+
+/* ---------------------------------------------------------- effects */
+
+/* (kivFx) Alpha blending of source layers over target layers, and brightness
+ * changes of the source layers. The three effect registers are kept in
+ * __kiv_EffectInfo (BLDCNT, BLDALPHA, BLDY, low byte first); kiv_FxTransmit writes
+ * them out, in the vertical blank. Layers (0 to 63): bits 0-3 backgrounds 0-3,
+ * bit 4 objects, bit 5 the backdrop. Intensities 0 to 16, in sixteenths. */
+
+extern const char KIVFX_C[];
+
+#define FX_LAYER_BG0 0x01
+#define FX_LAYER_BG1 0x02
+#define FX_LAYER_BG2 0x04
+#define FX_LAYER_BG3 0x08
+#define FX_LAYER_OBJ 0x10
+#define FX_LAYER_BACKDROP 0x20
+#define FX_LAYER_ALL 63
+
+#define FX_MODE_NONE 0
+#define FX_MODE_ALPHABLEND 1
+#define FX_MODE_BRIGHTEN 2
+#define FX_MODE_DARKEN 3
+
+extern u8 __kiv_EffectInfo[6];
+
+/* Shadow and registers zeroed: no effect. */
+void kiv_FxInit(void);
+void kiv_FxReset(void);
+void kiv_FxQuit(void);
+/* Writes BLDCNT, BLDALPHA and BLDY from the shadow, in this order. */
+void kiv_FxTransmit(void);
+void kiv_FxSetMode(u32 SourceLayer, u32 TargetLayer, u32 FxMode);
+void kiv_FxSetAlphaLevel(u32 SourceIntensity, u32 TargetIntensity);
+void kiv_FxSetBrightnessLevel(u32 Intensity);
+
+/* ----------------------------------------------------- bitmap modes */
+
+/* (kivBmp) Display modes 3 (240 x 160, 15-bit colours, one page), 4 (240 x 160,
+ * palette indexes, two pages) and 5 (160 x 128, 15-bit colours, two pages). The
+ * mode is read from the display control register at every call. In modes 4 and 5
+ * the page not shown is the back buffer, which load and clear fill; in mode 3 they
+ * fill the screen. Nothing flips by itself. */
+
+extern const char KIVBMP_C[];
+
+#define KIV_BMP_PAGE0 0x06000000u
+#define KIV_BMP_PAGE1 0x0600A000u
+
+/* TRUE in modes 3 and 5, FALSE in mode 4. */
+u32 kiv_BmpIsHighColor(void);
+/* TRUE in modes 4 and 5; never fails. */
+u32 kiv_BmpHasBackBuffer(void);
+/* The page not shown (by bit 4 of the display control register). */
+void *kiv_BmpGetBackBuffer(void);
+/* Shows the back buffer (modes 4 and 5). */
+void kiv_BmpFlipBackBuffer(void);
+/* Copies one whole page (76800, 38400 or 40960 bytes by mode) from pSrc. Load and
+ * clear stop in modes 0 to 2 and in 6 and 7, which are no modes. */
+void kiv_BmpLoad(const void *pSrc);
+/* Decompresses into the page (kiv_SwiUnComp); the data must fit it. */
+void kiv_BmpLoadUnComp(const void *pSrc, u32 CompressionType);
+/* Fills the page: Color in modes 3 and 5, its low byte (an index) in mode 4. */
+void kiv_BmpClear(u16 Color);
+/* ------------------------------------------------------------ tiles */
+
+/* (kivTile) Dynamic tile reloading: a background's tiles come from a large set of
+ * ROM tiles; only those that its hardware map names occupy video RAM (the RAM
+ * tiles), counted by reference. */
+
+extern const char KIVTILE_C[];
+
+#define TILE_UNUSED 0xFFFF
+
+/* One tile set, shared by the backgrounds that use it. */
+typedef struct TileInfo {
+    const void *pTileData;  /* the ROM tiles */
+    u32 NumTilesRom;
+    u16 *pRomToRam;         /* per ROM tile: its RAM tile, or TILE_UNUSED */
+    u32 NumTilesRam;
+    u16 *pRamTileAux;       /* per RAM tile: the ROM tile it holds while referenced */
+    u16 *pRefCount;         /* per RAM tile: references from map entries */
+    u16 *pRamTileList;      /* free RAM tiles from RamTileListPos on */
+    u32 RamTileListPos;     /* RAM tiles in use */
+    void *pTileSet;         /* the background layer's tile set (HamTileSet) */
+    u32 RefCount;           /* backgrounds that use the set; 0: unused */
+    u32 VramTileBase;       /* address of RAM tile 0 */
+    u32 TileSizeShift;      /* 5 or 6 */
+    u32 TileSizeBytes;      /* 32 or 64 */
+    u32 TileSizeHalfwords;  /* 16 or 32 */
+    u32 TileSizeWords;      /* 8 or 16 */
+} TileInfo;
+
+/* One background's use of a tile set. */
+typedef struct TileSystemInfo {
+    u32 BgNo;            /* 0xFF: unused */
+    u32 PalBits;         /* palette number << 12, put into every entry placed */
+    TileInfo *pTileInfo;
+} TileSystemInfo;
+
+/* Four tile sets, then four background entries. */
+#define KIV_SUBSYSTEM_TILE_REQUIREDMEMORY (4 * 60 + 4 * 12)
+
+extern TileInfo *__kiv_TileInfo;
+extern TileSystemInfo *__kiv_TileSystemInfo;
+extern const TileInfo TILE_UNUSED_TILEINFOITEM;
+extern const TileSystemInfo TILE_UNUSED_TILESYSTEMINFOITEM;
+
+/* Starts the module on pBuffer (word-aligned, KIV_SUBSYSTEM_TILE_REQUIREDMEMORY
+ * bytes, below ROM). */
+void kiv_TileInit(void *pBuffer);
+/* Deletes every background's tile set, then forgets the buffer. */
+void kiv_TileQuit(void);
+/* Gives background BgNo (0..3, with no tile set of this module) a set of NumTilesRam
+ * RAM tiles (1..1024) in video RAM, placed by the background layer (HamParam is
+ * passed to ham_InitTileSet), whose graphics come from NumTilesRom ROM tiles at
+ * pTileData (word-aligned for the fastest loads). pBufferA holds NumTilesRom
+ * halfwords, pBufferB 3 * NumTilesRam; both stay the caller's and must live as
+ * long as the set. ColMode 0: 16 colours, 1: 256 colours; PalNo (0..15) goes into
+ * every entry placed. No tile is loaded. */
+void kiv_TileCreate(u32 BgNo, const void *pTileData, u16 NumTilesRom, u16 *pBufferA, u16 NumTilesRam, u16 *pBufferB,
+                    u8 ColMode, u8 PalNo, u8 HamParam);
+/* The background lets go of its set; the last user releases it. */
+void kiv_TileDelete(u32 BgNo);
+/* Background BgNo (with no set) uses SourceBgNo's set with its own palette. */
+void kiv_TileShare(u32 BgNo, u32 SourceBgNo, u8 PalNo);
+/* Loads ROM tile RomTileNo and holds one reference to it until released. */
+void kiv_TilePreloadGraphic(u32 BgNo, u32 RomTileNo);
+/* Drops one reference to a loaded ROM tile. */
+void kiv_TileReleaseGraphic(u32 BgNo, u32 RomTileNo);
+u32 kiv_TileIsGraphicLoaded(u32 BgNo, u32 RomTileNo);
+/* Copies new graphics (a whole tile) over the RAM tile of a loaded ROM tile. */
+void kiv_TileReloadGraphic(u32 BgNo, u32 RomTileNo, const void *pGraphic);
+void kiv_TileReloadGraphic16(u32 BgNo, u32 RomTileNo, const void *pGraphic);
+void kiv_TileReloadGraphic256(u32 BgNo, u32 RomTileNo, const void *pGraphic);
+/* Places one map entry. *pSrcMapEntry is a ROM tile number (all 16 bits) of the
+ * background's set. Mode bit 1 (2): drop the reference of the RAM tile that
+ * *pMapEntry names (bits 0-9; an entry naming a RAM tile without references drops
+ * nothing). Mode bit 0 (1): make the ROM tile loaded, count one reference and
+ * write its RAM tile | the background's palette bits to *pMapEntry. Mode 3 keeps
+ * the counts balanced; a tile already loaded is never copied again. Stops when
+ * the ROM tile lies past the set or when every RAM tile is in use. */
+void kiv_TileSetMapTile(u32 BgNo, u16 *pMapEntry, const u16 *pSrcMapEntry, u32 Mode);
+
+/* ------------------------------------------------------------- maps */
+
+/* (kivMap, kivMapScroll, kivMapDrawer) Maps larger than the hardware map, kept in
+ * it as a ring buffer around the position. Positions are pixels with 12 fraction
+ * bits: a tile is 1 << 15. */
+
+extern const char KIVMAP_C[];
+extern const char KIVMAPDRAWER_C[];
+
+#define BG_VIRTUAL 4
+
+#define MAP_FLAGS_SCROLLLEFT 0x0020
+#define MAP_FLAGS_SCROLLRIGHT 0x0040
+#define MAP_FLAGS_SCROLLUP 0x0080
+#define MAP_FLAGS_SCROLLDOWN 0x0100
+#define MAP_FLAGS_TRANSMITONSCROLL 0x0200
+#define MAP_FLAGS_ROTATION 0x0400
+#define MAP_FLAGS_DTR 0x0800
+#define MAP_FLAGS_NOTRANSMIT 0x1000
+#define MAP_FLAGS_VISIBLEAREA 0x2000
+#define MAP_FLAGS_CUSTOMDRAWER 0x4000
+
+#define MAP_BOUND_LEFT 1
+#define MAP_BOUND_RIGHT 2
+#define MAP_BOUND_TOP 4
+#define MAP_BOUND_BOTTOM 8
+
+#define MAP_UPDATE_DRAW 1
+#define MAP_UPDATE_RELEASE 2
+
+typedef struct MapPoint {
+    s32 X;
+    s32 Y;
+} MapPoint;
+
+struct MapScrollInfo;
+
+/* One run of hardware map entries for a drawer. */
+typedef struct MapDrawerJob {
+    const void *pSource;  /* first source element; a column's elements lie Size.X apart */
+    u32 Column;           /* hardware column (a row job wraps it with Width) */
+    u32 Row;              /* hardware row (a column job wraps it with Height) */
+    void *pDest;          /* the hardware map */
+    u32 Count;            /* entries in the run */
+    u32 Mode;             /* MAP_UPDATE_DRAW | MAP_UPDATE_RELEASE */
+    u32 Width;            /* hardware map size in tiles, powers of two */
+    u32 Height;
+} MapDrawerJob;
+
+typedef void (*PMapDrawerFunc)(struct MapScrollInfo *pMapInfo, const MapDrawerJob *pJob);
+
+typedef struct MapScrollInfo {
+    u32 BgNo;              /* 0xFF: unused */
+    MapPoint Size;         /* in tiles */
+    u32 ScreenSize;        /* hardware screen size code 0..3 */
+    const void *pData;     /* Size.Y rows of Size.X elements */
+    u32 DataTypeSize;      /* bytes per element */
+    MapPoint Position;     /* of the screen's top-left corner */
+    u32 Flags;             /* MAP_FLAGS_..., bits 0-1 the screen size code */
+    PMapDrawerFunc pColumnFunc;
+    PMapDrawerFunc pRowFunc;
+    MapPoint UpdateQuantity; /* columns and rows kept drawn from the position on */
+    s32 Left, Top, Right, Bottom;
+    u32 BoundMask;         /* MAP_BOUND_... in force */
+} MapScrollInfo;
+
+/* What kiv_MapCreateIndirect takes: the record without UpdateQuantity. */
+typedef struct MapDesc {
+    u8 BgNo;
+    MapPoint Size;
+    u32 ScreenSize;
+    const void *pData;
+    u8 DataTypeSize;
+    MapPoint Position;
+    u32 Flags;
+    PMapDrawerFunc pColumnFunc;
+    PMapDrawerFunc pRowFunc;
+    s32 Left, Top, Right, Bottom;
+    u32 BoundMask;
+} MapDesc;
+
+#define KIV_SUBSYSTEM_MAP_REQUIREDMEMORY (5 * 72)
+
+extern MapScrollInfo *__kiv_MapScrollInfo;
+extern const MapScrollInfo __KIV_INITIALMAPSCROLLINFO;
+/* Byte offsets of hardware entry (x, y) in a text map W tiles wide:
+ * KIV_SETMAPTILE_LUT_X[x] + KIV_SETMAPTILE_LUT_Y[(W & ~63) + y]. */
+extern const u16 KIV_SETMAPTILE_LUT_X[64];
+extern const u16 KIV_SETMAPTILE_LUT_Y[128];
+
+/* Starts the module on pBuffer (word-aligned, KIV_SUBSYSTEM_MAP_REQUIREDMEMORY
+ * bytes, below ROM). */
+void kiv_MapInit(void *pBuffer);
+void kiv_MapQuit(void);
+/* A map of Width x Height elements (the drawers read 2-byte text entries, 1-byte
+ * rotation entries) at position (0, 0), bounded by the whole map. A background map
+ * gets a map set from the background layer and its band drawn; BG_VIRTUAL has
+ * neither. A map with MAP_FLAGS_DTR needs the background's tile set (kiv_TileCreate)
+ * and its elements are ROM tile numbers. */
+void kiv_MapCreate(u32 BgNo, u32 Width, u32 Height, const void *pData, u8 DataTypeSize, u32 Flags);
+void kiv_MapCreateIndirect(const MapDesc *pDesc);
+void kiv_MapDelete(u32 BgNo);
+u32 kiv_MapExists(u32 BgNo);
+u32 kiv_MapGetFlags(u32 BgNo);
+/* MAP_FLAGS_DTR must stay as created. */
+void kiv_MapSetFlags(u32 BgNo, u32 Flags);
+void kiv_MapSetBounds(u32 BgNo, s32 Left, s32 Top, s32 Right, s32 Bottom, u32 BoundMask);
+void kiv_MapGetPosition(u32 BgNo, s32 *pX, s32 *pY);
+/* The map tile under position (X, Y), wrapped into the map. */
+void kiv_MapConvertPositionToTiles(u32 BgNo, s32 X, s32 Y, s32 *pTileX, s32 *pTileY);
+/* The element under screen point (X, Y) in position units. */
+const void *kiv_MapGetTilePtrAt(u32 BgNo, s32 X, s32 Y);
+void kiv_MapRedraw(u32 BgNo);
+void kiv_MapRedrawEx(u32 BgNo, u32 Mode);
+/* Chooses the drawers, clears the hardware map (exactly its own bytes) and draws
+ * the band. For BG_VIRTUAL only the drawers are chosen; an unused record is left. */
+void kiv_MapSetMapDrawerFunctions(u32 BgNo);
+/* Writes the positions of the maps without MAP_FLAGS_TRANSMITONSCROLL and
+ * MAP_FLAGS_NOTRANSMIT; call it in the vertical blank. */
+void kiv_MapTransmit(void);
+/* Draws (mode 1), releases (2) or both (3) the band's part of map row Row (any
+ * integer: rows and columns outside the map wrap around it). */
+void kiv_MapUpdateRow(MapScrollInfo *pMapInfo, s32 Row, u32 Mode);
+/* The same for map column Column. */
+void kiv_MapUpdateColumn(MapScrollInfo *pMapInfo, s32 Column, u32 Mode);
+
+/* Moves the map within its directions and bounds; bit 0 of the result: the whole
+ * pixel X changed (or a full redraw across X), bit 1 the same for Y. */
+u32 kiv_MapScroll(u32 BgNo, s32 dX, s32 dY);
+void kiv_MapSetPosition(u32 BgNo, s32 X, s32 Y);
+/* Scrolls to the edges named by Where (MAP_BOUND_...); an axis not named goes to 0. */
+void kiv_MapJumpTo(u32 BgNo, u32 Where);
+void kiv_MapScrollByUp(MapScrollInfo *pMapInfo, s32 Length);
+void kiv_MapScrollByDown(MapScrollInfo *pMapInfo, s32 Length);
+void kiv_MapScrollByLeft(MapScrollInfo *pMapInfo, s32 Length);
+void kiv_MapScrollByRight(MapScrollInfo *pMapInfo, s32 Length);
+
+/* Drawer pairs. */
+void __kiv_MapDrawerStandardRowFuncImplementation(MapScrollInfo *pMapInfo, const MapDrawerJob *pJob);
+void __kiv_MapDrawerStandardColumnFuncImplementation(MapScrollInfo *pMapInfo, const MapDrawerJob *pJob);
+void __kiv_MapDrawerTileRowFuncImplementation(MapScrollInfo *pMapInfo, const MapDrawerJob *pJob);
+void __kiv_MapDrawerTileColumnFuncImplementation(MapScrollInfo *pMapInfo, const MapDrawerJob *pJob);
+void __kiv_MapDrawerRotationRowFunc(MapScrollInfo *pMapInfo, const MapDrawerJob *pJob);
+void __kiv_MapDrawerRotationColumnFunc(MapScrollInfo *pMapInfo, const MapDrawerJob *pJob);
+
+/* ---------------------------------------------------- background text */
+
+/* (kivBgText) Text printed with a font given as a map: each character a block of
+ * CharW x CharH entries. */
+
+extern const char KIVBGTEXT_C[];
+
+#define BGTEXT_FLAGS_CREATED 1
+#define BGTEXT_FLAGS_DTR 2
+#define BGTEXT_FLAGS_MAKELUT 4
+#define KIV_BGTEXT_PRINTF_BUFFER 128
+
+typedef void (*PBgTextPrintChar)(u32 BgNo, u32 X, u32 Y, u32 Code);
+
+typedef struct BgTextInfo {
+    u8 CharW;
+    u8 CharH;
+    const u16 *pMap;        /* the font: CharW * CharH entries per character */
+    u16 *pCharLUT;          /* 256 entries: index in pMap of each code's first entry */
+    u32 Flags;
+    PBgTextPrintChar pPrintChar;
+} BgTextInfo;
+
+#define KIV_SUBSYSTEM_BGTEXT_REQUIREDMEMORY (4 * 20)
+
+extern BgTextInfo *__kiv_pBgTextInfo;
+extern u32 __kiv_BgTextCache;
+
+void kiv_BgTextInit(void *pBuffer);
+void kiv_BgTextQuit(void);
+/* The text system of BgNo (0..3), which needs a tile set (and with BGTEXT_FLAGS_DTR
+ * a map set and a tile set of kiv_TileCreate whose ROM tiles the font names: every
+ * hardware entry is then set to the space character's first tile). With
+ * BGTEXT_FLAGS_MAKELUT, pCharLUT is built from pCharSet, the characters in font
+ * order. */
+void kiv_BgTextCreate(u32 BgNo, u8 CharW, u8 CharH, const u16 *pMap, const char *pCharSet, u16 *pCharLUT, u32 Flags);
+void kiv_BgTextDelete(u32 BgNo);
+/* Prints at tile (X, Y); a line feed goes back to X, CharH rows down. Nothing is
+ * clipped: the text must fit the hardware map. Unused is ignored. */
+void kiv_BgTextPrint(u32 BgNo, u32 X, u32 Y, u32 Unused, const char *pText);
+/* Formats into a buffer of KIV_BGTEXT_PRINTF_BUFFER bytes and prints; longer text
+ * is cut to 127 characters. */
+void kiv_BgTextPrintF(u32 BgNo, u32 X, u32 Y, u32 Unused, const char *pFormat, ...)
+    __attribute__((format(printf, 5, 6)));
+/* Fills the whole hardware map with pCharLUT[Char & 0xFF] itself. */
+void kiv_BgTextClear(u32 BgNo, u32 Char);
+void __kiv_BgTextPrintChar(u32 BgNo, u32 X, u32 Y, u32 Code);
+void __kiv_BgTextPrintCharDTR(u32 BgNo, u32 X, u32 Y, u32 Code);
 
 /* ------------------------------------------------ runtime (libkivsys) */
 

@@ -27,15 +27,22 @@ awk -v release="$release" '
 cat "$table"
 
 doc="$root/docs/benchmarks.md"
-begin='<!-- console benchmark: begin -->'
-end='<!-- console benchmark: end -->'
-if [ ! -f "$doc" ] || ! grep -qF "$begin" "$doc"; then
-  printf '# Benchmarks\n\n%s\n%s\n' "$begin" "$end" > "$doc"
-fi
-awk -v begin="$begin" -v end="$end" -v table="$table" '
-  $0 == begin { print; while ((getline line < table) > 0) print line; skip = 1; next }
-  $0 == end   { skip = 0 }
-  !skip       { print }
-' "$doc" > "$doc.tmp"
-mv "$doc.tmp" "$doc"
+# Puts the contents of file $3 between the marker lines $1 and $2 of the document.
+replace_section() {
+  local begin=$1 end=$2 table=$3
+  [ -f "$doc" ] || printf '# Benchmarks\n' > "$doc"
+  grep -qF "$begin" "$doc" || printf '\n%s\n%s\n' "$begin" "$end" >> "$doc"
+  awk -v begin="$begin" -v end="$end" -v table="$table" '
+    $0 == begin { print; while ((getline line < table) > 0) print line; skip = 1; next }
+    $0 == end   { skip = 0 }
+    !skip       { print }
+  ' "$doc" > "$doc.tmp"
+  mv "$doc.tmp" "$doc"
+}
+replace_section '<!-- console benchmark: begin -->' '<!-- console benchmark: end -->' "$table"
+
+# The asset converter's compressors, on the host.
+"$build/tools/kiv-gfx/kivgfx_bench" "$root/examples/assets/level.png" > "$table"
+cat "$table"
+replace_section '<!-- kiv-gfx benchmark: begin -->' '<!-- kiv-gfx benchmark: end -->' "$table"
 echo "updated docs/benchmarks.md"

@@ -11,6 +11,17 @@
 // Functions that the call-stack trace must not see.
 #define KIV_NOTRACE __attribute__((no_instrument_function))
 
+namespace kiv::hw {
+
+// Typed access to a register by its address (KIV_MEM_IO + KIV_OFS_...), for code
+// that computes which register of a group it writes.
+template <typename T>
+KIV_INLINE volatile T &Reg(u32 address) {
+    return *reinterpret_cast<volatile T *>(address);
+}
+
+}  // namespace kiv::hw
+
 #ifndef KIV_RELEASE
 // A failed check reports the condition's text, the module's source path (each module
 // defines KIV_SOURCE), the function and the line, then never returns.
@@ -30,14 +41,22 @@
 // A check that fails wherever it is reached.
 #define KIV_FAIL(description) kiv_DebugAssert("0", KIV_SOURCE, __func__, __LINE__, description)
 
+// A report made by hand (a helper that names its caller's function, say): the
+// arguments of kiv_DebugAssert.
+#define KIV_REPORT(...) kiv_DebugAssert(__VA_ARGS__)
+
 // Calls of the profiling hooks that a function makes itself.
 #define KIV_TRACE_HOOK(hook, function, callSite) hook(function, callSite)
 #else
-// The release variant: no checks (the condition is not evaluated, only kept in view
-// of the compiler so its variables stay used) and no call-stack trace.
-#define KIV_CHECK(cond, description) ((void)sizeof(!(cond)))
-#define KIV_CHECK_TEXT(cond, text, description) ((void)sizeof(!(cond)))
+// The release variant: no checks and no call-stack trace. The condition is still
+// evaluated, for the few whose evaluation does the work (a scroll step, say); a
+// condition without side effects costs nothing, the compiler drops it.
+#define KIV_CHECK(cond, description) ((void)(cond))
+#define KIV_CHECK_TEXT(cond, text, description) ((void)(cond))
 #define KIV_FAIL(description) ((void)0)
+// Takes the report's arguments and drops them, so that they count as used.
+KIV_INLINE void kivDropReport(const char *, ...) {}
+#define KIV_REPORT(...) kivDropReport(__VA_ARGS__)
 #define KIV_TRACE_HOOK(hook, function, callSite) ((void)(function), (void)(callSite))
 #endif
 

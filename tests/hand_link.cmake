@@ -3,7 +3,7 @@
 # kiv-header for the header's fields; the ROM must pass the BIOS's header check and
 # run. Also: the header helper on a wrong and a right header, and the CMake header
 # template copied as it is must not assemble into a short header.
-#   cmake -DCXX=... -DOBJCOPY=... -DSOURCE_DIR=... -DKIV_LIB=... -DKIVSYS_LIB=...
+#   cmake -DCXX=... -DOBJCOPY=... -DSOURCE_DIR=... -DKIV_LIB=... -DHAM_LIB=... -DKIVSYS_LIB=...
 #         -DHEADER_TOOL=... -DRUNNER=... -DWORK=... -P hand_link.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -30,7 +30,7 @@ set(flags -mcpu=arm7tdmi -mthumb -mthumb-interwork -O2 -fno-exceptions -fno-rtti
 run("${CXX}" ${flags} "-I${SOURCE_DIR}/include" --specs=nano.specs -nostartfiles
   -T "${SOURCE_DIR}/platform/gba.ld" -Wl,--gc-sections
   "${SOURCE_DIR}/examples/template/main.cpp" "${SOURCE_DIR}/platform/rom_header.S"
-  "${KIV_LIB}" "${KIVSYS_LIB}" -o "${WORK}/mygame.elf")
+  -Wl,--start-group "${KIV_LIB}" "${HAM_LIB}" -Wl,--end-group "${KIVSYS_LIB}" -o "${WORK}/mygame.elf")
 run("${OBJCOPY}" -O binary "${WORK}/mygame.elf" "${WORK}/mygame.gba")
 expect_check("${WORK}/mygame.gba" TRUE)
 
@@ -60,7 +60,7 @@ file(WRITE "${WORK}/wrong_header.S" "${wrong}")
 run("${CXX}" ${flags} "-I${SOURCE_DIR}/include" --specs=nano.specs -nostartfiles
   -T "${SOURCE_DIR}/platform/gba.ld" -Wl,--gc-sections
   "${SOURCE_DIR}/examples/template/main.cpp" "${WORK}/wrong_header.S"
-  "${KIV_LIB}" "${KIVSYS_LIB}" -o "${WORK}/wrong.elf")
+  -Wl,--start-group "${KIV_LIB}" "${HAM_LIB}" -Wl,--end-group "${KIVSYS_LIB}" -o "${WORK}/wrong.elf")
 run("${OBJCOPY}" -O binary "${WORK}/wrong.elf" "${WORK}/wrong.gba")
 expect_check("${WORK}/wrong.gba" FALSE)
 execute_process(COMMAND "${HEADER_TOOL}" "${WORK}/wrong.gba" --check RESULT_VARIABLE code OUTPUT_QUIET ERROR_QUIET)

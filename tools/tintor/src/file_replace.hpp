@@ -1,8 +1,11 @@
+// Replacing a file whole (tools/common), with tintor's own temporary names.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include <kivtools/file_replace.hpp>
 
 namespace tintor {
 
@@ -10,6 +13,8 @@ namespace tintor {
 // the same directory, which is then renamed over `path`: whatever fails, an
 // existing file of that name is either left as it was or replaced whole, and
 // no partly written file remains.
-bool replaceFileContents(const std::string& path, std::span<const std::uint8_t> bytes);
+inline bool replaceFileContents(const std::string& path, std::span<const std::uint8_t> bytes) {
+    return kivtools::replaceFileContents(path, bytes, ".tintor-");
+}
 
 }  // namespace tintor

@@ -3,13 +3,15 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
+#include <variant>
+
+#include "bmp_reader.hpp"
 
 namespace tintor {
 namespace {
@@ -61,19 +63,6 @@ Uint32 firstPixelOfRow(const Uint8* row, int bytesPerPixel) {
     }
 }
 
-// Widens one channel of a pixel to 8 bits by exact scaling, rounded: a 5-bit
-// value v becomes the 8-bit value nearest v * 255 / 31, which converts back
-// to v, and a 6-bit green goes to the 5-bit value nearest its own. (SDL's own
-// widening truncates, which turns the 6-bit greens 56, 58, 60 and 62 into a
-// 5-bit value one too low.)
-Uint8 widenChannel(Uint32 pixel, Uint32 mask) {
-    if (mask == 0) return 0;
-    const int shift = std::countr_zero(mask);
-    const std::uint64_t largest = mask >> shift;
-    const std::uint64_t value = (pixel & mask) >> shift;
-    return static_cast<Uint8>((value * 255 + largest / 2) / largest);
-}
-
 // Reads the pixels of column 0 straight from the surface: a palette index is
 // looked up, anything else is split by the format's channel masks. Alpha,
 // colour keys and blend modes play no part: the stored colour counts.
@@ -104,33 +93,84 @@ std::optional<std::vector<Rgb8>> leftColumnOf(SDL_Surface& surface) {
     return column;
 }
 
-std::uint32_t littleEndian32(std::span<const std::uint8_t> b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
-}
+std::uint32_t bigEndian16(std::span<const std::uint8_t> b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
 
 std::uint32_t bigEndian32(std::span<const std::uint8_t> b, std::size_t at) {
-    return (std::uint32_t{b[at]} << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
+    return (bigEndian16(b, at) << 16) | bigEndian16(b, at + 2);
 }
 
-// Width times height as the file's header states them, or nothing when the
-// header is too short to say. The decoder allocates the whole picture before
-// it reads a single pixel, and run-length or deflated data lets a file of a
+using Format = EmbeddedPicture::Format;
+
+struct Size {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+};
+
+// The size a PNG file states in its header. The decoder allocates the whole
+// picture before it reads a single pixel, and deflated data lets a file of a
 // few hundred bytes claim gigabytes, so the claim is checked first.
-std::optional<std::uint64_t> statedPixelCount(std::span<const std::uint8_t> bytes, bool isBmp) {
-    if (isBmp) {
-        if (bytes.size() < 26) return std::nullopt;
-        if (littleEndian32(bytes, 14) == 12) {  // the old core header: 16-bit sizes
-            const std::uint64_t width = bytes[18] | (bytes[19] << 8);
-            const std::uint64_t height = bytes[20] | (bytes[21] << 8);
-            return width * height;
+std::optional<Size> pngSize(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 24) return std::nullopt;  // signature, then the IHDR chunk
+    return Size{bigEndian32(bytes, 16), bigEndian32(bytes, 20)};
+}
+
+// The size a JPEG file states in its frame header, for a file that is whole:
+// start of image, one frame, at least one scan, end of image. The decoder
+// fills a file that stops early up with grey and calls it a success, so a
+// file without its end is refused here rather than read.
+std::optional<Size> jpegSize(std::span<const std::uint8_t> d) {
+    if (d.size() < 2 || d[0] != 0xFF || d[1] != 0xD8) return std::nullopt;
+    std::optional<Size> frame;
+    bool scanned = false;
+    std::size_t at = 2;
+    for (;;) {
+        if (d.size() - at < 2 || d[at] != 0xFF) return std::nullopt;
+        const std::uint8_t marker = d[at + 1];
+        if (marker == 0xFF) {  // fill byte before a marker
+            ++at;
+            continue;
         }
-        // A negative height means rows stored top first; the size is the same.
-        const std::int64_t width = static_cast<std::int32_t>(littleEndian32(bytes, 18));
-        const std::int64_t height = static_cast<std::int32_t>(littleEndian32(bytes, 22));
-        return static_cast<std::uint64_t>(width < 0 ? -width : width) * static_cast<std::uint64_t>(height < 0 ? -height : height);
+        at += 2;
+        if (marker == 0xD9) return scanned ? frame : std::nullopt;  // end of image
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // markers without a segment
+        if (d.size() - at < 2) return std::nullopt;
+        const std::size_t length = bigEndian16(d, at);
+        if (length < 2 || length > d.size() - at) return std::nullopt;
+        const bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (isFrame) {
+            // One frame only, and its height given here rather than after the first scan.
+            if (frame || length < 8 || bigEndian16(d, at + 3) == 0) return std::nullopt;
+            frame = Size{bigEndian16(d, at + 5), bigEndian16(d, at + 3)};
+        }
+        at += length;
+        if (marker == 0xDA) {  // start of scan: coded data up to the next marker
+            if (!frame) return std::nullopt;
+            scanned = true;
+            // FF 00 is a coded FF byte, FF D0 to FF D7 restart markers within the scan.
+            while (d.size() - at >= 2 && !(d[at] == 0xFF && d[at + 1] != 0x00 && (d[at + 1] < 0xD0 || d[at + 1] > 0xD7)))
+                ++at;
+        }
     }
-    if (bytes.size() < 24) return std::nullopt;  // PNG: signature, then the IHDR chunk
-    return std::uint64_t{bigEndian32(bytes, 16)} * bigEndian32(bytes, 20);
+}
+
+// Decodes a PNG or JPEG file with the image library, provided it states the
+// size expected of it (a stand-alone PNG file may state any size up to the
+// limit), and gives its left column.
+std::optional<std::vector<Rgb8>> decodeWithLibrary(std::span<const std::uint8_t> bytes, Format format,
+                                                   std::optional<Size> expected) {
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+    const bool png = format == Format::Png;
+    const auto stated = png ? pngSize(bytes) : jpegSize(bytes);
+    if (!stated || stated->width * stated->height > kMaxPixels) return std::nullopt;
+    if (expected && (stated->width != expected->width || stated->height != expected->height)) return std::nullopt;
+
+    RWopsPtr source(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
+    if (!source) return std::nullopt;
+    SurfacePtr surface(png ? IMG_LoadPNG_RW(source.get()) : IMG_LoadJPG_RW(source.get()));
+    if (!surface) return std::nullopt;
+    if (static_cast<std::uint64_t>(surface->w) != stated->width || static_cast<std::uint64_t>(surface->h) != stated->height)
+        return std::nullopt;
+    return leftColumnOf(*surface);
 }
 
 }  // namespace
@@ -155,20 +195,20 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) 
 }
 
 std::optional<std::vector<Rgb8>> readLeftColumn(std::span<const std::uint8_t> fileBytes) {
+    if (hasBmpSignature(fileBytes)) {
+        auto content = readBmp(fileBytes);
+        if (!content) return std::nullopt;
+        if (auto* column = std::get_if<std::vector<Rgb8>>(&*content)) return std::move(*column);
+        const auto& embedded = std::get<EmbeddedPicture>(*content);
+        return decodeWithLibrary(embedded.data, embedded.format, Size{embedded.width, embedded.height});
+    }
+
+    // Besides bitmaps only PNG is read; anything else the library happens to
+    // know is refused rather than half supported.
     if (fileBytes.empty() || fileBytes.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
     RWopsPtr source(SDL_RWFromConstMem(fileBytes.data(), static_cast<int>(fileBytes.size())));
-    if (!source) return std::nullopt;
-
-    // Only the two formats the tool promises are decoded; anything else the
-    // library happens to know is refused rather than half supported.
-    const bool isBmp = IMG_isBMP(source.get()) != 0;
-    if (!isBmp && IMG_isPNG(source.get()) == 0) return std::nullopt;
-    const auto pixels = statedPixelCount(fileBytes, isBmp);
-    if (pixels && *pixels > kMaxPixels) return std::nullopt;
-
-    SurfacePtr surface(isBmp ? IMG_LoadBMP_RW(source.get()) : IMG_LoadPNG_RW(source.get()));
-    if (!surface) return std::nullopt;
-    return leftColumnOf(*surface);
+    if (!source || IMG_isPNG(source.get()) == 0) return std::nullopt;
+    return decodeWithLibrary(fileBytes, Format::Png, std::nullopt);
 }
 
 }  // namespace tintor

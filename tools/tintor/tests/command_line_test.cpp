@@ -144,6 +144,44 @@ TEST_F(CommandLine, StopsAtAnUnreadableSecondFile) {
     }
 }
 
+TEST_F(CommandLine, ConvertsOs2AndBitFieldBitmaps) {
+    // An OS/2 2.x header cut after the bit count, and 32-bit pixels whose
+    // channels lie off byte boundaries in an unusual order.
+    const Picture picture = stripe(3, 9);
+    const test::BmpOptions os2{test::BmpLayout::Rgb24, test::BmpHeader::Os2, false, 0, 16};
+    test::writeFile((dir / "os2.bmp").string(), test::encodeBmp(picture, os2));
+    const test::Masks masks{0xFF000000, 0x00000FF0, 0x00FF0000, 0};
+    test::BitfieldBitmap fields{3, 9, 32, {}, masks};
+    for (const Rgb& c : picture.pixels)
+        fields.pixels.push_back((std::uint32_t{c.r} << 24) | (std::uint32_t{c.g} << 4) | (std::uint32_t{c.b} << 16));
+    test::writeFile((dir / "fields.bmp").string(), test::encodeBitfieldBmp(fields, test::BmpHeader::Info));
+
+    const auto result = run({"os2.bmp", "fields.bmp"});
+    EXPECT_EQ(result.output, kBanner + "Writing 'os2.pal'...ok\r\nWriting 'fields.pal'...ok\r\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(contents("os2.pal"), expectedPalette(picture));
+    EXPECT_EQ(contents("fields.pal"), expectedPalette(picture));
+}
+
+TEST_F(CommandLine, HuffmanCodedBitmapIsAReadErrorAndLeavesNoPalette) {
+    // 1-bit OS/2 2.x bitmap, compression 3: its data, read as plain rows,
+    // would make a palette of the right size.
+    test::BmpParts parts;
+    parts.header = test::BmpHeader::Os2;
+    parts.width = 8;
+    parts.height = 64;
+    parts.bitsPerPixel = 1;
+    parts.compression = 3;
+    parts.palette = {{0, 0, 0}, {255, 255, 255}};
+    for (int i = 0; i < 64 * 4; ++i) parts.pixelData.push_back(static_cast<std::uint8_t>(i * 37));
+    test::writeFile((dir / "huffman.bmp").string(), test::assembleBmp(parts));
+
+    const auto result = run({"huffman.bmp"});
+    EXPECT_EQ(result.output, kBanner + "ERROR: Cannot read 'huffman.bmp'\r\n");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"huffman.bmp"});
+}
+
 TEST_F(CommandLine, ReadErrorNamesTheArgumentAsGiven) {
     const auto result = run({"./sub/../nothing here.bmp"});
     EXPECT_EQ(result.output, kBanner + "ERROR: Cannot read './sub/../nothing here.bmp'\r\n");

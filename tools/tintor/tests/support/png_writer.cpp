@@ -4,15 +4,18 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 namespace tintor::test {
 
-void writePng(const Picture& picture, const std::string& path, std::uint8_t alpha) {
-    const bool withAlpha = alpha != 255;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, withAlpha ? 32 : 24,
-                                                          withAlpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
+namespace {
+
+// The picture in an RGB surface, or an RGBA one with every pixel given the same alpha.
+SDL_Surface* surfaceOf(const Picture& picture, std::optional<std::uint8_t> alpha) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, alpha ? 32 : 24,
+                                                          alpha ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24);
     if (surface == nullptr) throw std::runtime_error(SDL_GetError());
     auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
     for (int y = 0; y < picture.height; ++y) {
@@ -22,9 +25,16 @@ void writePng(const Picture& picture, const std::string& path, std::uint8_t alph
             *p++ = c.r;
             *p++ = c.g;
             *p++ = c.b;
-            if (withAlpha) *p++ = alpha;
+            if (alpha) *p++ = *alpha;
         }
     }
+    return surface;
+}
+
+}  // namespace
+
+void writePng(const Picture& picture, const std::string& path, std::uint8_t alpha) {
+    SDL_Surface* surface = surfaceOf(picture, alpha != 255 ? std::optional<std::uint8_t>(alpha) : std::nullopt);
     const int result = IMG_SavePNG(surface, path.c_str());
     SDL_FreeSurface(surface);
     if (result != 0) throw std::runtime_error("cannot write " + path);

@@ -1,6 +1,6 @@
-#include "colour.hpp"
+#include "kivtools/colour.hpp"
 
-namespace tintor {
+namespace kivtools {
 
 std::vector<std::uint8_t> encodePalette(std::span<const Rgb8> colours) {
     std::vector<std::uint8_t> bytes;
@@ -13,4 +13,4 @@ std::vector<std::uint8_t> encodePalette(std::span<const Rgb8> colours) {
     return bytes;
 }
 
-}  // namespace tintor
+}  // namespace kivtools

@@ -1,0 +1,152 @@
+// Backgrounds: scrolling a map one tile right and one down (standard, and with
+// dynamic tile reloading with every drawn tile to load or all loaded already),
+// the pieces of the placement path, and printing text.
+#include <stdio.h>
+
+#include "bench.h"
+#include "ham.h"
+
+namespace {
+
+constexpr u32 kMapW = 100, kMapH = 50;
+// Band cells 21 rows apart share a ROM tile; no two cells of a 21-row band do, so
+// every tile a step draws is loaded then (the row that leaves frees its tiles first).
+constexpr u32 kRomTiles = 2100;
+constexpr s32 T = 1 << 15;
+
+struct Tiles {
+    u32 words[kRomTiles * 8];
+};
+constexpr Tiles MakeTiles() {
+    Tiles t{};
+    for (u32 r = 0; r < kRomTiles; ++r)
+        for (u32 i = 0; i < 8; ++i) t.words[r * 8 + i] = r * 0x01010101u + i;
+    return t;
+}
+alignas(4) constexpr Tiles kTiles = MakeTiles();
+
+alignas(4) u8 gMapBuffer[KIV_SUBSYSTEM_MAP_REQUIREDMEMORY];
+alignas(4) u8 gTileBuffer[KIV_SUBSYSTEM_TILE_REQUIREDMEMORY];
+alignas(4) u8 gTextBuffer[KIV_SUBSYSTEM_BGTEXT_REQUIREDMEMORY];
+u16 gRomToRam[kRomTiles];
+u16 gRamTables[3 * 1024];
+u16 gDistinct[kMapW * kMapH];
+u16 gFew[kMapW * kMapH];
+u16 gLut[256];
+u16 gFont[96];
+
+void Start() {
+    kiv_TileInit(gTileBuffer);
+    kiv_MapInit(gMapBuffer);
+    for (u32 i = 0; i < kMapW * kMapH; ++i) {
+        gDistinct[i] = static_cast<u16>(i % kRomTiles);
+        gFew[i] = static_cast<u16>((i % kMapW + i / kMapW) % 16);
+    }
+}
+
+void Stop() {
+    kiv_MapQuit();
+    kiv_TileQuit();
+}
+
+void DtrMap(const u16 *data) {
+    kiv_TileCreate(0, kTiles.words, kRomTiles, gRomToRam, 1024, gRamTables, 0, 0, 0);
+    kiv_MapCreate(0, kMapW, kMapH, data, 2, 0x23E0 | MAP_FLAGS_DTR);
+}
+
+u32 ScrollOneTile() {
+    return kivb::MeasureWarm([] { kiv_MapScroll(0, T, T); });
+}
+
+}  // namespace
+
+KIV_BENCH("Maps: one tile right and one down, band 31 x 21") {
+    Start();
+    kiv_MapCreate(0, kMapW, kMapH, gDistinct, 2, 0x23E0);
+    kivb::Row("kiv_MapScroll, standard map (52 entries)", ScrollOneTile(), 52);
+    Stop();
+
+    Start();
+    DtrMap(gDistinct);
+    const TileInfo &info = *__kiv_TileSystemInfo[0].pTileInfo;
+    const u32 loadsBefore = info.RamTileListPos;
+    kivb::Row("kiv_MapScroll, tiles, every tile loaded (52)", ScrollOneTile(), 52);
+    // The band keeps its size: 651 tiles in use before and after.
+    if (info.RamTileListPos != loadsBefore) kivb::Note("(the band's tile count changed)");
+    Stop();
+
+    Start();
+    DtrMap(gFew);
+    kivb::Row("kiv_MapScroll, tiles, all loaded already (52)", ScrollOneTile(), 52);
+    Stop();
+}
+
+KIV_BENCH("Maps: where the cycles of the tile path go") {
+    Start();
+    DtrMap(gDistinct);
+    MapScrollInfo *m = &__kiv_MapScrollInfo[0];
+    // One drawer call over a run: the slope is the cost of one entry.
+    static MapDrawerJob job;
+    job = {nullptr, 0, 0, reinterpret_cast<void *>(MEM_VRAM + 0x800u * ham_bg[0].mi->ScreenBase), 0, 3, 32, 32};
+    static u32 row;
+    row = 0;
+    auto drawer = [&](u32 n, u32 mode, bool fresh) {
+        // A fresh run names tiles not yet loaded: the band holds columns 0..30
+        // of rows 0..20, and each ROM tile appears once in 21 rows.
+        job.pSource = fresh ? &gDistinct[(row++) * kMapW + 40] : &gDistinct[5 * kMapW];
+        job.Count = n;
+        job.Mode = mode;
+        return kivb::Measure([&] { __kiv_MapDrawerTileRowFuncImplementation(m, &job); });
+    };
+    // Mode 1 over entries not yet loaded: find a free RAM tile, copy 32 bytes.
+    {
+        const u32 c1 = drawer(8, 1, true), c2 = drawer(24, 1, true);
+        kivb::Slope("tile row drawer, mode 1, each to load", c1, 8, c2, 24);
+    }
+    // Mode 3 over entries already naming the same loaded tile: count, release.
+    {
+        job.pSource = &gDistinct[5 * kMapW];
+        job.Count = 24;
+        job.Mode = 1;
+        __kiv_MapDrawerTileRowFuncImplementation(m, &job);
+        const u32 c1 = drawer(8, 3, false), c2 = drawer(24, 3, false);
+        kivb::Slope("tile row drawer, mode 3, loaded", c1, 8, c2, 24);
+    }
+    static u16 entry;
+    static const u16 source = 5;
+    kiv_TileSetMapTile(0, &entry, &source, 1);
+    kivb::Row("kiv_TileSetMapTile, public call, loaded", kivb::MeasureWarm([] { kiv_TileSetMapTile(0, &entry, &source, 3); }), 1);
+    kivb::Row("kiv_MapUpdateRow, tiles, mode 3 (31 loaded)",
+              kivb::MeasureWarm([&] { kiv_MapUpdateRow(m, m->Position.Y >> 15, 3); }), 31);
+    Stop();
+    // The same scroll's calls on a standard map, whose drawers do nothing to release.
+    Start();
+    kiv_MapCreate(0, kMapW, kMapH, gDistinct, 2, 0x23E0);
+    m = &__kiv_MapScrollInfo[0];
+    kivb::Row("kiv_MapUpdateRow, standard, release (no entry)", kivb::MeasureWarm([&] { kiv_MapUpdateRow(m, 3, 2); }), 1);
+    kivb::Row("kiv_MapUpdateRow, standard, draw (31)", kivb::MeasureWarm([&] { kiv_MapUpdateRow(m, 3, 1); }), 31);
+    kivb::Row("kiv_MapUpdateColumn, standard, draw (21)", kivb::MeasureWarm([&] { kiv_MapUpdateColumn(m, 3, 1); }), 21);
+    kivb::Row("kiv_MapScroll, no tile crossed", kivb::MeasureWarm([] { kiv_MapScroll(0, 0x10, 0); }), 1);
+    Stop();
+    kivb::Note("A scroll of one tile right and down is 11 traced calls (scroll, two scroll-by, four row or");
+    kivb::Note("column updates, four drawer calls): about 130 cycles each with the hooks. The tile drawers");
+    kivb::Note("place each entry inline from internal work RAM: about 80 cycles to count a loaded tile and");
+    kivb::Note("release the one the entry named (mode 3), about 240 to place a tile that must be loaded");
+    kivb::Note("(mode 1), of which about 185 are the load: a free RAM tile, four table writes and a copy of");
+    kivb::Note("8 words with load/store-multiple. A DMA call would cost about 200 cycles before its first");
+    kivb::Note("word; a public kiv_TileSetMapTile call per entry costs about 400.");
+}
+
+KIV_BENCH("Background text") {
+    kiv_BgTextInit(gTextBuffer);
+    ham_bg[1].ti = ham_InitTileSet(nullptr, 16, 0, 0);
+    ham_bg[1].mi = ham_InitMapEmptySet(0, 0);
+    for (u32 i = 0; i < 96; ++i) gFont[i] = static_cast<u16>(i);
+    kiv_BgTextCreate(1, 1, 1, gFont, " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ", gLut, BGTEXT_FLAGS_MAKELUT);
+    kivb::Row("kiv_BgTextPrint, plain, 30 characters",
+              kivb::MeasureWarm([] { kiv_BgTextPrint(1, 0, 2, 0, "THE QUICK BROWN FOX JUMPS 1234"); }), 30);
+    kiv_BgTextQuit();
+    ham_DeInitMapSet(ham_bg[1].mi);
+    ham_DeInitTileSet(ham_bg[1].ti);
+    ham_bg[1] = HamBg{};
+}

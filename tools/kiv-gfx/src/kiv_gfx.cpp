@@ -1,0 +1,272 @@
+#include "kiv_gfx.hpp"
+
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include <kivtools/file_replace.hpp>
+
+#include "compress.hpp"
+#include "convert.hpp"
+#include "output.hpp"
+#include "picture.hpp"
+
+namespace kivgfx {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: kiv-gfx [options] PICTURE\n"
+    "Converts a PNG or Windows bitmap into data for the console.\n"
+    "\n"
+    "  -k, --kind KIND          what to make (default text):\n"
+    "                             text      tiles and a text-background map (tile, flips, palette bank)\n"
+    "                             dynamic   a tile set and a map of tile numbers, for dynamic tile reloading\n"
+    "                             rotation  256-colour tiles and a rotation-background map (one byte each)\n"
+    "                             objects   object graphics, cell after cell (see --cell)\n"
+    "                             bitmap3, bitmap4, bitmap5   a bitmap for that mode\n"
+    "                             palette   the palette only\n"
+    "  -b, --bpp 4|8            bits per pixel of tiles and objects (default 4)\n"
+    "      --cell WxH           object cell size, one of the object sizes (default 8x8)\n"
+    "      --map-element 1|2|4  bytes per map element of a dynamic tile map (default 2)\n"
+    "      --no-flips           text maps: flipped copies of a tile are not merged\n"
+    "      --no-dedupe          store every tile, even repeated ones\n"
+    "      --transparent RRGGBB the colour of palette entry 0 for a true-colour picture\n"
+    "                           (default: the top-left pixel's)\n"
+    "  -z, --compress PART=FORMAT\n"
+    "                           compress PART (tiles, map, palette, bitmap, banks or all) as\n"
+    "                           lz77, rle or none; may be repeated, later ones win\n"
+    "  -f, --format c|bin       C source and header (default), or a binary file per array\n"
+    "  -o, --output-dir DIR     where to write (default: the current directory)\n"
+    "  -n, --name NAME          name of the arrays and files (default: from the picture's name)\n"
+    "  -q, --quiet              no report\n";
+
+struct Settings {
+    ConvertOptions convert;
+    std::map<std::string, Compression> compression;
+    bool binary = false;
+    bool quiet = false;
+    std::string outputDir;
+    std::string name;
+    std::string input;
+    bool bppGiven = false;
+};
+
+const char* kindName(Kind k) {
+    switch (k) {
+        case Kind::TextBackground: return "text background";
+        case Kind::DynamicTiles: return "tile set for dynamic tile reloading";
+        case Kind::RotationBackground: return "rotation background";
+        case Kind::Objects: return "object graphics";
+        case Kind::Bitmap3: return "mode 3 bitmap";
+        case Kind::Bitmap4: return "mode 4 bitmap";
+        case Kind::Bitmap5: return "mode 5 bitmap";
+        case Kind::Palette: return "palette";
+    }
+    return "?";
+}
+
+std::optional<Kind> parseKind(const std::string& s) {
+    static const std::map<std::string, Kind> kKinds = {
+        {"text", Kind::TextBackground}, {"dynamic", Kind::DynamicTiles}, {"rotation", Kind::RotationBackground},
+        {"objects", Kind::Objects},     {"bitmap3", Kind::Bitmap3},      {"bitmap4", Kind::Bitmap4},
+        {"bitmap5", Kind::Bitmap5},     {"palette", Kind::Palette}};
+    const auto it = kKinds.find(s);
+    if (it == kKinds.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<Rgb8> parseColour(const std::string& s) {
+    std::string hex = s;
+    if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
+    if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return std::nullopt;
+    const unsigned long v = std::stoul(hex, nullptr, 16);
+    return Rgb8{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+
+// The command line, or a message for the user.
+std::optional<Settings> parse(const std::vector<std::string>& args, std::string& problem) {
+    Settings s;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size()) {
+                problem = "option " + a + " needs a value";
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        if (a == "-k" || a == "--kind") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            const auto k = parseKind(*v);
+            if (!k) return problem = "unknown kind '" + *v + "'", std::nullopt;
+            s.convert.kind = *k;
+        } else if (a == "-b" || a == "--bpp") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            if (*v != "4" && *v != "8") return problem = "--bpp takes 4 or 8", std::nullopt;
+            s.convert.bitsPerPixel = *v == "4" ? 4 : 8;
+            s.bppGiven = true;
+        } else if (a == "--cell") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            int w = 0, h = 0;
+            char x = 0, extra = 0;
+            if (std::sscanf(v->c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x' || !isObjectSize(w, h))
+                return problem = "--cell takes an object size such as 16x32, not '" + *v + "'", std::nullopt;
+            s.convert.cellWidth = w;
+            s.convert.cellHeight = h;
+        } else if (a == "--map-element") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            if (*v != "1" && *v != "2" && *v != "4") return problem = "--map-element takes 1, 2 or 4", std::nullopt;
+            s.convert.mapElementSize = std::stoi(*v);
+        } else if (a == "--no-flips") {
+            s.convert.flips = false;
+        } else if (a == "--no-dedupe") {
+            s.convert.dedupe = false;
+        } else if (a == "--transparent") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            const auto c = parseColour(*v);
+            if (!c) return problem = "--transparent takes a colour as RRGGBB, not '" + *v + "'", std::nullopt;
+            s.convert.transparent = c;
+        } else if (a == "-z" || a == "--compress") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            const std::size_t eq = v->find('=');
+            const std::string part = v->substr(0, eq), format = eq == std::string::npos ? "" : v->substr(eq + 1);
+            static const std::map<std::string, Compression> kFormats = {
+                {"none", Compression::None}, {"lz77", Compression::Lz77}, {"rle", Compression::RunLength}};
+            const bool knownPart = part == "tiles" || part == "map" || part == "palette" || part == "bitmap" ||
+                                   part == "banks" || part == "all";
+            if (!knownPart || !kFormats.count(format))
+                return problem = "--compress takes PART=FORMAT (tiles, map, palette, bitmap, banks or all = lz77, rle or none), not '" + *v + "'",
+                       std::nullopt;
+            if (part == "all") s.compression.clear();
+            s.compression[part] = kFormats.at(format);
+        } else if (a == "-f" || a == "--format") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            if (*v != "c" && *v != "bin") return problem = "--format takes c or bin", std::nullopt;
+            s.binary = *v == "bin";
+        } else if (a == "-o" || a == "--output-dir") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            s.outputDir = *v;
+        } else if (a == "-n" || a == "--name") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            if (!isIdentifier(*v)) return problem = "--name takes a C identifier, not '" + *v + "'", std::nullopt;
+            s.name = *v;
+        } else if (a == "-q" || a == "--quiet") {
+            s.quiet = true;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            return problem = "unknown option " + a, std::nullopt;
+        } else if (s.input.empty()) {
+            s.input = a;
+        } else {
+            return problem = "one picture at a time: '" + a + "' is a second", std::nullopt;
+        }
+    }
+    if (s.input.empty()) return problem = "no picture given", std::nullopt;
+    if (s.bppGiven && s.convert.bitsPerPixel == 4 && s.convert.kind == Kind::RotationBackground)
+        return problem = "rotation backgrounds have 256 colours: --bpp 4 does not apply", std::nullopt;
+    if (s.name.empty()) s.name = identifierFrom(s.input);
+    return s;
+}
+
+Compression compressionFor(const Settings& s, const std::string& part) {
+    auto it = s.compression.find(part);
+    if (it == s.compression.end()) it = s.compression.find("all");
+    return it == s.compression.end() ? Compression::None : it->second;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty() || (args.size() == 1 && (args[0] == "-h" || args[0] == "--help"))) {
+        (args.empty() ? err : out) << kUsage;
+        return args.empty() ? 2 : 0;
+    }
+    std::string problem;
+    const std::optional<Settings> settings = parse(args, problem);
+    if (!settings) {
+        err << "kiv-gfx: " << problem << "\n" << "Try 'kiv-gfx --help'.\n";
+        return 2;
+    }
+    const Settings& s = *settings;
+    auto fail = [&](const std::string& why) {
+        err << "kiv-gfx: " << s.input << ": " << why << '\n';
+        return 1;
+    };
+
+    const auto fileBytes = readWholeFile(s.input);
+    if (!fileBytes) return fail("cannot read the file");
+    const auto picture = decodePicture(*fileBytes);
+    if (!picture) return fail("not a PNG or Windows bitmap that can be read (damaged, or more than 4096 x 4096 pixels)");
+
+    const ConvertResult result = convert(*picture, s.convert);
+    if (!result.converted) return fail(result.error.message);
+
+    OutputSet set;
+    set.name = s.name;
+    std::ostringstream description;
+    description << kindName(s.convert.kind);
+    const bool tiled = s.convert.kind == Kind::TextBackground || s.convert.kind == Kind::DynamicTiles || s.convert.kind == Kind::Objects;
+    if (tiled) description << ", " << (s.convert.bitsPerPixel == 8 ? 256 : 16) << " colours";
+    description << ", from " << identifierFrom(s.input);
+    set.description = description.str();
+    set.counts = result.converted->counts;
+    std::ostringstream report;
+    for (const Block& block : result.converted->blocks) {
+        OutputArray array;
+        array.part = block.part;
+        array.compression = compressionFor(s, block.part);
+        array.decodedSize = block.bytes.size();
+        if (block.bytes.size() > kMaxCompressedInput && array.compression != Compression::None)
+            return fail("the " + block.part + " are larger than a compressed stream can hold (16 MB)");
+        std::optional<Decoded> check;
+        switch (array.compression) {
+            case Compression::None: array.bytes = block.bytes; break;
+            case Compression::Lz77:
+                array.bytes = compressLz77(block.bytes);
+                check = decodeLz77(array.bytes);
+                break;
+            case Compression::RunLength:
+                array.bytes = compressRunLength(block.bytes);
+                check = decodeRunLength(array.bytes);
+                break;
+        }
+        // Every stream is decoded again before it is written: a fault of the
+        // compressor must never reach a game as garbled graphics.
+        if (array.compression != Compression::None && (!check || check->bytes != block.bytes))
+            return fail("internal error: the " + block.part + " did not decode to themselves; nothing written");
+        report << "  " << s.name << ' ' << block.part << ": " << block.bytes.size() << " bytes";
+        if (array.compression != Compression::None) {
+            char ratio[32];
+            std::snprintf(ratio, sizeof ratio, "%.1f%%", block.bytes.empty() ? 100.0 : 100.0 * array.bytes.size() / block.bytes.size());
+            report << ", " << (array.compression == Compression::Lz77 ? "LZ77 " : "run-length ") << array.bytes.size()
+                   << " bytes (" << ratio << ")";
+        }
+        report << '\n';
+        set.arrays.push_back(std::move(array));
+    }
+
+    const std::vector<OutputFile> files = s.binary ? binaryFiles(set) : cSourceFiles(set);
+    const std::string directory = s.outputDir.empty() ? std::string() : s.outputDir + (s.outputDir.back() == '/' ? "" : "/");
+    kivtools::StagedFiles staged(".kiv-gfx-");
+    for (const OutputFile& f : files)
+        if (!staged.stage(directory + f.fileName, f.bytes)) return fail("cannot write '" + directory + f.fileName + "'; nothing written");
+    if (!staged.commit()) return fail("cannot write '" + staged.failedPath() + "'");
+
+    if (!s.quiet) {
+        out << s.input << ": " << set.description.substr(0, set.description.find(", from")) << '\n' << report.str();
+        for (const auto& [what, value] : set.counts) out << "  " << what << ' ' << value << '\n';
+    }
+    return 0;
+}
+
+}  // namespace kivgfx

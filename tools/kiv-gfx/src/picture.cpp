@@ -1,0 +1,182 @@
+#include "picture.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace kivgfx {
+namespace {
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+struct RWopsCloser {
+    void operator()(SDL_RWops* rw) const { SDL_RWclose(rw); }
+};
+using RWopsPtr = std::unique_ptr<SDL_RWops, RWopsCloser>;
+
+class SurfaceLock {
+public:
+    explicit SurfaceLock(SDL_Surface& surface) : surface_(surface), locked_(SDL_LockSurface(&surface) == 0) {}
+    ~SurfaceLock() {
+        if (locked_) SDL_UnlockSurface(&surface_);
+    }
+    SurfaceLock(const SurfaceLock&) = delete;
+    SurfaceLock& operator=(const SurfaceLock&) = delete;
+    bool locked() const { return locked_; }
+
+private:
+    SDL_Surface& surface_;
+    bool locked_;
+};
+
+Uint32 rawPixel(const Uint8* p, int bytesPerPixel) {
+    switch (bytesPerPixel) {
+        case 1: return p[0];
+        case 2: {
+            Uint16 value;
+            std::memcpy(&value, p, sizeof value);
+            return value;
+        }
+        case 3:
+            // Three-byte pixels are read in memory byte order.
+            if (SDL_BYTEORDER == SDL_LIL_ENDIAN) return p[0] | (p[1] << 8) | (Uint32{p[2]} << 16);
+            return (Uint32{p[0]} << 16) | (p[1] << 8) | p[2];
+        default: {
+            Uint32 value;
+            std::memcpy(&value, p, sizeof value);
+            return value;
+        }
+    }
+}
+
+// Widens a channel to 8 bits by exact scaling, rounded, so that a 5-bit value
+// comes back as the same 5-bit value through the shared colour rule (the image
+// library's own widening truncates, which shifts some 6-bit greens).
+Uint8 widenChannel(Uint32 pixel, Uint32 mask) {
+    if (mask == 0) return 0;
+    const int shift = std::countr_zero(mask);
+    const std::uint64_t largest = mask >> shift;
+    const std::uint64_t value = (pixel & mask) >> shift;
+    return static_cast<Uint8>((value * 255 + largest / 2) / largest);
+}
+
+std::optional<Picture> pictureOf(SDL_Surface& surface) {
+    const SDL_PixelFormat& format = *surface.format;
+    // Loaders widen packed 1- and 4-bit pixels to a byte each; anything else
+    // is not a layout this reader can address.
+    if (format.BitsPerPixel < 8 || format.BytesPerPixel < 1 || format.BytesPerPixel > 4) return std::nullopt;
+    if (surface.w <= 0 || surface.h <= 0 || surface.pixels == nullptr) return std::nullopt;
+    const bool indexed = SDL_ISPIXELFORMAT_INDEXED(format.format);
+    if (indexed && (format.palette == nullptr || format.palette->ncolors <= 0 || format.BytesPerPixel != 1)) return std::nullopt;
+
+    SurfaceLock lock(surface);
+    if (!lock.locked()) return std::nullopt;
+
+    Picture picture;
+    picture.width = surface.w;
+    picture.height = surface.h;
+    const std::size_t count = static_cast<std::size_t>(surface.w) * static_cast<std::size_t>(surface.h);
+    picture.pixels.resize(count);
+    if (indexed) {
+        const SDL_Palette& palette = *format.palette;
+        const int colours = palette.ncolors > 256 ? 256 : palette.ncolors;
+        for (int i = 0; i < colours; ++i) picture.palette.push_back({palette.colors[i].r, palette.colors[i].g, palette.colors[i].b});
+        picture.indices.resize(count);
+    } else if (format.Amask != 0) {
+        picture.seeThrough.resize(count);
+    }
+    const auto* base = static_cast<const Uint8*>(surface.pixels);
+    for (int y = 0; y < surface.h; ++y) {
+        const Uint8* row = base + static_cast<std::ptrdiff_t>(y) * surface.pitch;
+        for (int x = 0; x < surface.w; ++x) {
+            const Uint32 value = rawPixel(row + static_cast<std::ptrdiff_t>(x) * format.BytesPerPixel, format.BytesPerPixel);
+            const std::size_t at = static_cast<std::size_t>(y) * surface.w + x;
+            if (indexed) {
+                if (value >= picture.palette.size()) return std::nullopt;
+                picture.indices[at] = static_cast<std::uint8_t>(value);
+                picture.pixels[at] = picture.palette[value];
+            } else {
+                picture.pixels[at] = {widenChannel(value, format.Rmask), widenChannel(value, format.Gmask),
+                                      widenChannel(value, format.Bmask)};
+                if (format.Amask != 0) picture.seeThrough[at] = widenChannel(value, format.Amask) < 128;
+            }
+        }
+    }
+    return picture;
+}
+
+std::uint32_t littleEndian32(std::span<const std::uint8_t> b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
+}
+
+std::uint32_t bigEndian32(std::span<const std::uint8_t> b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
+}
+
+// Width times height as the header states them. The decoder allocates the
+// whole picture before it reads a pixel, and compressed data lets a tiny file
+// claim gigabytes, so the claim is checked first.
+std::optional<std::uint64_t> statedPixelCount(std::span<const std::uint8_t> bytes, bool isBmp) {
+    if (isBmp) {
+        if (bytes.size() < 26) return std::nullopt;
+        if (littleEndian32(bytes, 14) == 12) {  // the old core header: 16-bit sizes
+            const std::uint64_t width = bytes[18] | (bytes[19] << 8);
+            const std::uint64_t height = bytes[20] | (bytes[21] << 8);
+            return width * height;
+        }
+        const std::int64_t width = static_cast<std::int32_t>(littleEndian32(bytes, 18));
+        const std::int64_t height = static_cast<std::int32_t>(littleEndian32(bytes, 22));
+        return static_cast<std::uint64_t>(width < 0 ? -width : width) * static_cast<std::uint64_t>(height < 0 ? -height : height);
+    }
+    if (bytes.size() < 24) return std::nullopt;
+    return std::uint64_t{bigEndian32(bytes, 16)} * bigEndian32(bytes, 20);
+}
+
+}  // namespace
+
+std::optional<Picture> decodePicture(std::span<const std::uint8_t> fileBytes) {
+    if (fileBytes.empty() || fileBytes.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+    RWopsPtr source(SDL_RWFromConstMem(fileBytes.data(), static_cast<int>(fileBytes.size())));
+    if (!source) return std::nullopt;
+
+    const bool isBmp = IMG_isBMP(source.get()) != 0;
+    if (!isBmp && IMG_isPNG(source.get()) == 0) return std::nullopt;
+    const auto stated = statedPixelCount(fileBytes, isBmp);
+    if (stated && *stated > kMaxPixels) return std::nullopt;
+
+    SurfacePtr surface(isBmp ? IMG_LoadBMP_RW(source.get()) : IMG_LoadPNG_RW(source.get()));
+    if (!surface) return std::nullopt;
+    if (static_cast<std::uint64_t>(surface->w) * static_cast<std::uint64_t>(surface->h) > kMaxPixels) return std::nullopt;
+    return pictureOf(*surface);
+}
+
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace kivgfx
