@@ -15,7 +15,8 @@ add_library(kivsys STATIC
   platform/crt0.S
   platform/irq.S
   platform/trace.S
-  platform/system.cpp)
+  platform/system.cpp
+  platform/assert_font.cpp)
 target_include_directories(kivsys PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
 target_compile_options(kivsys PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:${KIV_WARNINGS}>)
 
@@ -34,7 +35,8 @@ add_library(kiv STATIC
   src/kivPalObj.cpp
   src/kivWin.cpp
   src/kivFx.cpp
-  src/kivBmp.cpp)
+  src/kivBmp.cpp
+  src/kivSplash.cpp)
 target_include_directories(kiv PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
 target_compile_options(kiv PRIVATE ${KIV_WARNINGS} -finstrument-functions -mpoke-function-name)
 
