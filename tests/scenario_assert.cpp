@@ -1,11 +1,16 @@
 // The assertion screen, driven by the runner. Built twice:
 //
-// KIV_SCENARIO_LONG 0: a failed check with no callback, two library calls deep
-// (the main page, the call-stack page after R, back after L + R, and the reset once
-// A, B, START and SELECT are held together; the second boot ends the run).
-// KIV_SCENARIO_LONG 1: a report with texts too long for their boxes, line feeds,
+// KIV_SCENARIO 0: a failed check with no callback, four calls deep (the main page,
+// the call-stack page after R, back after L + R, and the reset once A, B, START and
+// SELECT are held together; the second boot ends the run).
+// KIV_SCENARIO 1: a report with texts too long for their boxes, line feeds,
 // every printable character, and a negative line number; video RAM right after the
 // frame buffer is marked beforehand and must stay as it is.
+// KIV_SCENARIO 2: a failed check inside the vertical-blank handler.
+//
+// This file is built with the profiling hooks, so its own functions make up the
+// call-stack trace, and the check is made here too: the screenshots then show
+// addresses, names and a line that changes in the library do not move.
 #include <stdio.h>
 
 #include "kiv.h"
@@ -27,8 +32,19 @@ volatile u16 *const kAfterFrameBuffer = reinterpret_cast<volatile u16 *>(KIV_MEM
 
 }  // namespace
 
+// Plain names on the call-stack page, as a C game would have.
+extern "C" {
+__attribute__((noinline)) void ReadSaveSlot(const void *pSlot) {
+    if (pSlot == nullptr)
+        kiv_DebugAssert("pSlot != NULL", "src/game/save", __func__, 42, "pSlot must not be NULL. Pass the slot to read.");
+}
+__attribute__((noinline)) void LoadLevel(u32 level) { ReadSaveSlot(level < 3 ? "slot" : nullptr); }
+__attribute__((noinline)) void StartGame() { LoadLevel(3); }
+void FailInHandler() { ReadSaveSlot(nullptr); }
+}
+
 int main() {
-#if KIV_SCENARIO_LONG
+#if KIV_SCENARIO == 1
     for (u32 i = 0; i < 512; ++i) kAfterFrameBuffer[i] = 0xA5A5;
     kiv_DebugAssert(
         "ADDR(pVeryLongPointerName) + SizeOfTheWholeThingInBytes <= ADDR(pTheEndOfTheRegionWeAreAllowedToWriteInto) "
@@ -49,8 +65,13 @@ int main() {
     gBoot = kSecondBoot;
     printf("first boot\n");
     fflush(stdout);
-    kiv_PalBgClear(0, 0, 0x7FFF);
-    printf("kiv_PalBgClear returned after a failed check\n");
+#if KIV_SCENARIO == 2
+    kiv_IntrStartHandler(INT_TYPE_VBL, FailInHandler);
+    for (;;) kiv_SwiHalt();
+#else
+    StartGame();
+    printf("StartGame returned after a failed check\n");
     return 1;
+#endif
 #endif
 }
