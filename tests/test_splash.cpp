@@ -1,6 +1,9 @@
 // The splash sequence on the console: its checks, its buffer, the keys that shorten
 // or hold it, the cases without palette or picture, and what it leaves behind.
 // How the palette weight runs over time is read by a scenario run at chosen frames.
+#include <string.h>
+
+#include "compress.h"
 #include "doctest_console.h"
 #include "kiv_hw.h"
 #include "kivtest.h"
@@ -147,6 +150,29 @@ TEST_CASE("bit 11 alone does not hold: with no key the sequence runs on its time
     kiv_IntrStopHandler(INT_TYPE_VBL);
     CHECK(frames >= 70);
     CHECK(frames <= 74);
+    ExpectReleased();
+    kiv_SplashQuit();
+}
+
+namespace {
+constexpr std::array<u8, 512> MakePaletteBytes() {
+    std::array<u8, 512> bytes{};
+    for (u32 i = 0; i < 512; ++i) bytes[i] = static_cast<u8>(i / 7 * 5 % 128);
+    return bytes;
+}
+}  // namespace
+
+TEST_CASE("a compression type applies to both picture and palette") {
+    static constexpr std::array<u8, 4096> kPicture = kivc::MakeRunData();
+    alignas(4) static constexpr auto kPictureRl = kivc::RlEncode(kPicture);
+    static constexpr std::array<u8, 512> kColours = MakePaletteBytes();
+    alignas(4) static constexpr auto kColoursRl = kivc::RlEncode(kColours);
+    kiv_SplashInit(gBuffer);
+    Mode4();
+    kiv_Splash(kPictureRl.bytes, kColoursRl.bytes, 0x7FFF, 0x7C00, 0, 0, 0, KIV_COMPRESSION_RL_VRAM, 0);
+    const void *front = reinterpret_cast<const void *>((KIV_REG_DISPCNT & KIV_DISPCNT_PAGE) ? KIV_BMP_PAGE1 : KIV_BMP_PAGE0);
+    CHECK(memcmp(front, kPicture.data(), kPicture.size()) == 0);
+    CHECK(memcmp(gBuffer, kColours.data(), kColours.size()) == 0);  // palette A, decoded
     ExpectReleased();
     kiv_SplashQuit();
 }
