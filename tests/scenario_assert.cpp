@@ -65,6 +65,12 @@ int main() {
     gBoot = kSecondBoot;
     printf("first boot\n");
     fflush(stdout);
+    // A game's state that the screen must undo: a mode with windows and objects, a
+    // brightness effect, and an interrupt of its own.
+    KIV_REG_DISPCNT = KIV_DISPCNT_MODE(1) | KIV_DISPCNT_BG0 | KIV_DISPCNT_OBJ | KIV_DISPCNT_WIN0;
+    KIV_REG_BLDCNT = KIV_LAYER_BG0 | KIV_BLDCNT_EFFECT_BRIGHTEN;
+    KIV_REG_BLDY = 8;
+    kiv_IntrStartHandler(INT_TYPE_HBL, [] { kiv_IntrAcknowledge(INT_TYPE_HBL); });
 #if KIV_SCENARIO == 2
     kiv_IntrStartHandler(INT_TYPE_VBL, FailInHandler);
     for (;;) kiv_SwiHalt();
