@@ -28,19 +28,13 @@ KIV_INLINE volatile u16 *Pixel(u32 x, u32 y) { return &KIV_VRAM[y * kScreenWidth
 
 KIV_INLINE u32 Min(u32 a, u32 b) { return a < b ? a : b; }
 
-// The glyph's set pixels that fall inside the frame buffer; the rest of the glyph
-// is cut off, so a text running past an edge never writes outside it.
-KIV_INLINE void PlotGlyph(u32 x, u32 y, const AssertCharInfo &glyph, u16 color) {
-    if (x >= kScreenWidth || y >= kScreenHeight) return;
-    const u32 rows = Min(KIV_ASSERT_GLYPH_HEIGHT, kScreenHeight - y);
-    const u32 columns = Min(glyph.Width, kScreenWidth - x);
-    volatile u16 *line = Pixel(x, y);
-    for (u32 r = 0; r < rows; ++r, line += kScreenWidth) {
-        const char *bits = glyph.Rows[r];
-        for (u32 c = 0; c < columns; ++c)
-            if (bits[c] != ' ') line[c] = color;
-    }
-}
+}  // namespace
+
+// The glyph's set pixels that fall inside the frame buffer (defined at the end).
+extern "C" __attribute__((long_call)) void __kiv_AssertPlotGlyph(u32 x, u32 y, const AssertCharInfo *pGlyph,
+                                                                  u16 color);
+
+namespace {
 
 // Runs in interrupt context: the vertical blank only wakes the screen's loop.
 void AssertInterruptHandler(void) { kiv_IntrAcknowledge(INT_TYPE_VBL); }
@@ -104,7 +98,7 @@ void Assert_FillRect(u32 X, u32 Y, u32 Width, u32 Height, u16 Color) {
 
 u32 Assert_PrintChar(u32 X, u32 Y, u8 Char, u16 Color) {
     const AssertCharInfo &glyph = __kiv_AssertCharInfos[Char];
-    PlotGlyph(X, Y, glyph, Color);
+    __kiv_AssertPlotGlyph(X, Y, &glyph, Color);
     return X + glyph.Width;
 }
 
@@ -236,3 +230,19 @@ KIV_NOTRACE __attribute__((noreturn)) void __kiv_AssertScreenShow(AssertInfo *pI
 }
 
 }  // extern "C"
+
+// The rest of each glyph is cut off at the frame buffer's edges, so a text running
+// past an edge never writes outside it. The screen's hot path: ARM code in internal
+// RAM, kept out of the call-stack trace.
+extern "C" __attribute__((target("arm"), section(".iwram.kivAssert.plot"), long_call, noinline,
+                          no_instrument_function)) void
+__kiv_AssertPlotGlyph(u32 x, u32 y, const AssertCharInfo *pGlyph, u16 color) {
+    if (x >= kScreenWidth || y >= kScreenHeight) return;
+    const u32 rows = Min(KIV_ASSERT_GLYPH_HEIGHT, kScreenHeight - y);
+    const u32 columns = Min(pGlyph->Width, kScreenWidth - x);
+    volatile u16 *line = Pixel(x, y);
+    const char *bits = pGlyph->Rows[0];
+    for (u32 r = 0; r < rows; ++r, line += kScreenWidth, bits += KIV_ASSERT_GLYPH_MAX_WIDTH)
+        for (u32 c = 0; c < columns; ++c)
+            if (bits[c] != ' ') line[c] = color;
+}
