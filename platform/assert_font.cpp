@@ -4,7 +4,14 @@
 // pixel, '.' a clear one, and a space column separates one glyph from the next.
 // The table is built from them at compile time; a sheet whose rows disagree, or
 // whose glyph count does not match its characters, does not compile.
+#include <stddef.h>
+
 #include "kiv.h"
+
+// The record layout the screen reads: width, a reserved byte, 5 rows of 8 bytes,
+// two reserved bytes.
+static_assert(sizeof(AssertCharInfo) == 44);
+static_assert(offsetof(AssertCharInfo, Rows) == 2);
 
 namespace {
 
