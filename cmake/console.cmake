@@ -17,7 +17,8 @@ add_library(kivsys STATIC
   platform/crt0.S
   platform/irq.S
   platform/trace.S
-  platform/system.cpp)
+  platform/system.cpp
+  platform/assert_font.cpp)
 target_include_directories(kivsys PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
 target_compile_options(kivsys PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:${KIV_WARNINGS}>)
 
@@ -41,7 +42,8 @@ add_library(kiv STATIC
   src/kivMap.cpp
   src/kivMapScroll.cpp
   src/kivMapDrawer.cpp
-  src/kivBgText.cpp)
+  src/kivBgText.cpp
+  src/kivSplash.cpp)
 target_include_directories(kiv PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
 target_compile_options(kiv PRIVATE ${KIV_WARNINGS} -finstrument-functions -mpoke-function-name)
 
