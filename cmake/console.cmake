@@ -22,7 +22,8 @@ add_library(kivsys STATIC
   platform/crt0.S
   platform/irq.S
   platform/trace.S
-  platform/system.cpp)
+  platform/system.cpp
+  platform/assert_font.cpp)
 target_compile_options(kivsys PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:${KIV_WARNINGS} ${KIV_LIBRARY_FLAGS}>)
 
 set(KIV_SOURCES
@@ -45,7 +46,8 @@ set(KIV_SOURCES
   src/kivMap.cpp
   src/kivMapScroll.cpp
   src/kivMapDrawer.cpp
-  src/kivBgText.cpp)
+  src/kivBgText.cpp
+  src/kivSplash.cpp)
 
 # The debug variant (the default): every check, and the profiling hooks that record
 # the call stack.

@@ -1055,6 +1055,95 @@ void kiv_BgTextClear(u32 BgNo, u32 Char);
 void __kiv_BgTextPrintChar(u32 BgNo, u32 X, u32 Y, u32 Code);
 void __kiv_BgTextPrintCharDTR(u32 BgNo, u32 X, u32 Y, u32 Code);
 
+/* ------------------------------------------- assertion screen, splash */
+
+/* (kivAssert) The assertion screen: after the on-assert callback, a failed check
+ * takes the console over for good. It stops every interrupt and effect, shows the
+ * report in bitmap mode 3 (R: the call stack, innermost call first; L: back) and
+ * resets the console when A, B, START and SELECT are held together. The drawing
+ * routines are public for tests and measurements; they clip to the 240 x 160 frame
+ * buffer, so no text or box, however long, writes outside it. */
+
+/* One glyph of the screen's font: Width (0 to 8) pixels, 5 rows of 8 bytes each,
+ * top row first; a byte other than ' ' is a set pixel. Reserved bytes are not read. */
+#define KIV_ASSERT_GLYPH_HEIGHT 5
+#define KIV_ASSERT_GLYPH_MAX_WIDTH 8
+#define KIV_ASSERT_LINE_HEIGHT 7
+typedef struct AssertCharInfo {
+    u8 Width;
+    u8 Reserved;
+    char Rows[KIV_ASSERT_GLYPH_HEIGHT][KIV_ASSERT_GLYPH_MAX_WIDTH];
+    u8 Reserved2[2];
+} AssertCharInfo;
+
+/* The font, one record per character code (provided by the runtime). */
+extern const AssertCharInfo __kiv_AssertCharInfos[256];
+
+/* The two pages, drawn whole into the mode-3 frame buffer; the display must be in
+ * mode 3. The call-stack page walks the current call-stack trace, not the report. */
+void Assert_DisplayMainPage(const AssertInfo *pInfo);
+void Assert_DisplayCallStackTracePage(const AssertInfo *pInfo);
+/* A box; Height 0 or Width 0 draws nothing. */
+void Assert_FillRect(u32 X, u32 Y, u32 Width, u32 Height, u16 Color);
+/* One glyph; returns X plus its width. Clear glyph pixels leave the screen as it is. */
+u32 Assert_PrintChar(u32 X, u32 Y, u8 Char, u16 Color);
+/* A text from (X, Y): TAB advances three space widths, LF starts the next line (7
+ * pixels lower) at X, and a character that would come too close to the right edge
+ * starts the next line first. Returns the X after the last character. */
+u32 Assert_PrintString(u32 X, u32 Y, const char *pText, u16 Color);
+
+/* Called as the screen takes over, before it draws (provided by the runtime). The
+ * runtime's version prints the report on the debug output and asks the runner,
+ * through its control channel, to end the run with code 134: a test run that hits a
+ * failed check nobody catches fails at once instead of waiting on a screen that no
+ * one reads. A program that wants the screen shown under the runner (a screen test)
+ * defines this function itself. On the console the runtime's version only prints,
+ * which goes nowhere, and the screen is shown. */
+void __kiv_AssertScreenNotify(const AssertInfo *pInfo);
+
+/* (kivSplash) One mode-4 picture shown as a timed sequence: fade in from
+ * FadeInColor, hold, fade out to FadeOutColor, pause, return. Timer 3 and its
+ * interrupt are the clock, claimed for the call and released at its end; the time
+ * unit is 1/1536 s (timer 3 overflows 256 times a second, 6 units each). */
+
+extern const char KIVSPLASH_C[];
+
+#define KIV_SUBSYSTEM_SPLASH_REQUIREDMEMORY 1024
+
+/* Keys argument of kiv_Splash: bits 0-9 the keys that count (KEY_A ... KEY_L). */
+#define SPLASH_KEYS_MASK 0x03FF
+/* Hold the picture, with no time limit, until a key of the mask is newly pressed. */
+#define SPLASH_KEYS_WAIT 0x0400
+/* A newly pressed key of the mask, at any time, ends the fade-in (the fade-out
+ * starts from its weight), the hold and the final pause; the fade-out always runs
+ * to its end. A key held when kiv_Splash starts counts as newly pressed. */
+#define SPLASH_KEYS_SKIP 0x0800
+
+typedef struct SplashInfoType {
+    u8 State;        /* step of the sequence; 7 after a completed call */
+    s8 Level;        /* blend weight 0 (picture) .. 31 (fade colour) */
+    u32 Ticks;       /* time since the current step began; the timer-3 handler adds 6 */
+    u16 *pPaletteA;  /* the picture's palette in the caller buffer */
+    u16 *pPaletteB;  /* the fade colour, 256 times, in the caller buffer */
+    u8 debugInited;  /* TRUE between kiv_SplashInit and kiv_SplashQuit */
+} SplashInfoType;
+extern volatile SplashInfoType SplashInfo;
+
+/* pBuffer: KIV_SUBSYSTEM_SPLASH_REQUIREDMEMORY bytes of word-aligned RAM (not ROM),
+ * kept until kiv_SplashQuit. */
+void kiv_SplashInit(void *pBuffer);
+void kiv_SplashQuit(void);
+/* Needs display mode 4 and the timer-3 interrupt off. pBitmap: the picture for the
+ * page (NULL: the page is cleared to the low byte of FadeInColor); pPalette: its 256
+ * colours (NULL: no palette, no fades; the background palette keeps FadeInColor).
+ * CompressionType (as kiv_SwiUnComp) applies to both. Times in 1/1536 s: FadeStepTime
+ * per blend step (0: a step at every wake-up), DisplayTime the hold, EndTime the
+ * pause after the fade-out. Keys: SPLASH_KEYS_* above. Afterwards the picture stays
+ * shown with the last blend, the pad module is initialised, and timer 3 is stopped
+ * with its interrupt disabled and its handler removed. */
+void kiv_Splash(const void *pBitmap, const void *pPalette, u16 FadeInColor, u16 FadeOutColor, u32 FadeStepTime,
+                u32 DisplayTime, u32 EndTime, u32 CompressionType, u32 Keys);
+
 /* ------------------------------------------------ runtime (libkivsys) */
 
 /* Call-stack trace kept by the profiling hooks of the library's functions.

@@ -1,6 +1,7 @@
 // Runtime services of a kiv program: debug-port output for the C library, exit
 // reporting, the heap, and the pieces the library modules rely on.
 #include <errno.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/types.h>
@@ -66,6 +67,21 @@ void __kiv_SystemInit(void) {
 }
 
 void KeepString(const char *pString) { __kiv_KeptString = pString; }
+
+// The assertion screen is taking over: the report goes to the debug output, and
+// the runner is asked to end the run there (code 134), since nobody is there to
+// read the screen. A program that wants the screen shown defines its own version.
+__attribute__((weak)) void __kiv_AssertScreenNotify(const AssertInfo *pInfo) {
+    printf("ASSERTION FAILED: %s\n", pInfo->pExpression);
+    printf("  at %s:%ld in %s\n", pInfo->pFile, static_cast<long>(pInfo->Line), pInfo->pFunction);
+    printf("  %s\n", pInfo->pDescription);
+    for (u32 i = 0; i < pInfo->NumCallStackEntries; ++i)
+        printf("  #%lu %s\n", static_cast<unsigned long>(i), pInfo->ppCallStack[i]);
+    fflush(stdout);
+    if (gLineLength != 0) FlushLine();
+    PutText("@@kiv:assert-screen");
+    FlushLine();
+}
 
 // ---- call-stack trace (written by the hooks in trace.S)
 

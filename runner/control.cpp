@@ -101,6 +101,11 @@ ControlCommand parseControlCommand(std::string_view line) {
     command.shotName = argument;
     return command;
   }
+  if (verb == "assert-screen" && argument.empty()) {
+    ControlCommand command;
+    command.kind = ControlCommand::Kind::AssertScreen;
+    return command;
+  }
   return invalid("unknown command '" + printable(body) + "'");
 }
 

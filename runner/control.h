@@ -12,7 +12,7 @@ inline constexpr std::string_view kControlPrefix = "@@kiv:";
 inline constexpr size_t kMaxShotNameLength = 64;
 
 struct ControlCommand {
-  enum class Kind { Exit, Keys, Shot, Invalid };
+  enum class Kind { Exit, Keys, Shot, AssertScreen, Invalid };
   Kind kind = Kind::Invalid;
   // Exit: the code, or nothing when the ROM sent one we cannot pass on
   // (the run then stops and fails, see error).

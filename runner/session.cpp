@@ -191,6 +191,12 @@ class Session {
         }
         break;
       }
+      case ControlCommand::Kind::AssertScreen:
+        // A failed check nobody caught: the screen would wait for a player.
+        emulator_.stop();
+        std::fprintf(stderr, "kiv-run: the assertion screen took over during frame %u\n", framesDone_);
+        romExitCode_ = kExitAssertScreen;
+        break;
       case ControlCommand::Kind::Invalid:
         fail(where + ": " + command.error);
         break;

@@ -157,6 +157,12 @@ TEST(Control, ExitWithUnusableCodeStillExitsButCarriesAnError) {
   }
 }
 
+TEST(Control, AssertScreen) {
+  EXPECT_EQ(parseControlCommand("@@kiv:assert-screen").kind, ControlCommand::Kind::AssertScreen);
+  EXPECT_EQ(parseControlCommand("@@kiv:assert-screen\n").kind, ControlCommand::Kind::AssertScreen);
+  EXPECT_EQ(parseControlCommand("@@kiv:assert-screen 1").kind, ControlCommand::Kind::Invalid);
+}
+
 TEST(Control, Keys) {
   EXPECT_EQ(parseControlCommand("@@kiv:keys 0x0009").keys, 9u);
   EXPECT_EQ(parseControlCommand("@@kiv:keys 0x0009").kind, ControlCommand::Kind::Keys);
