@@ -3,7 +3,9 @@
 // - background 0: a world of 48 x 32 blocks (three by three screens) with dynamic
 //   tile reloading: only the tiles on screen occupy video RAM. The camera follows
 //   the hero with kiv_MapScroll, which keeps it inside the world.
-// - background 1: the HUD, printed with kiv_BgTextPrintF through the tile system.
+// - background 1: the HUD, printed with kiv_BgTextPrintF. Its 46 glyphs stay in
+//   video RAM: a font that small gains nothing from reloading, which costs about
+//   ten times as much per character printed.
 // - objects: the hero, three companions that are clones of it (one set of tiles in
 //   video RAM, their own palette banks), and spinning gems that share one
 //   rotation/scaling group. Everything goes to the hardware in the vertical blank.
@@ -19,7 +21,7 @@
 #include <kiv.h>
 #include <kiv_hw.h>
 
-#include "font.h"     // made at build time from assets/font.png
+#include "font.h"     // made at build time from assets/font.png (kind text, bank 1)
 #include "sprites.h"  // from assets/sprites.png: hero, hero stepping, gem
 #include "world.h"    // from assets/world.png
 
@@ -33,8 +35,7 @@ constexpr s32 kWalk = 2, kRun = 4;  // pixels a frame; kRun is the showcase's fu
 
 // Video RAM for the world: the screen shows at most 31 x 21 different tiles, so
 // 656 RAM tiles always suffice, whatever the world holds in ROM.
-constexpr u16 kWorldRamTiles = 656;
-constexpr u16 kFontRamTiles = 64;
+constexpr u16 kWorldRamTiles = 31 * 21;
 
 // The font's characters in the order assets/draw.py draws them.
 constexpr char kChars[] = " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ:.,-+/()!";
@@ -48,8 +49,6 @@ alignas(4) u8 gMapBuffer[KIV_SUBSYSTEM_MAP_REQUIREDMEMORY];
 alignas(4) u8 gTextBuffer[KIV_SUBSYSTEM_BGTEXT_REQUIREDMEMORY];
 u16 gWorldRomToRam[WORLD_TILE_COUNT];
 u16 gWorldRamTables[3 * kWorldRamTiles];
-u16 gFontRomToRam[FONT_TILE_COUNT];
-u16 gFontRamTables[3 * kFontRamTiles];
 u16 gCharLut[256];
 
 // The palettes as they look in daylight; fades mix them toward black.
@@ -155,7 +154,7 @@ int main() {
     // Palettes: the world in bank 0 (its entry 0 is the backdrop, black), the font
     // in bank 1; the sprites in object bank 0 and recoloured tunics in banks 1-3.
     kiv_DmaCopy16(gBgPalette, worldPalette, WORLD_PALETTE_SIZE / 2);
-    kiv_DmaCopy16(gBgPalette + 16, fontPalette, FONT_PALETTE_SIZE / 2);
+    kiv_DmaCopy16(gBgPalette + 16, reinterpret_cast<const u16 *>(fontPalette) + 16, 16);
     static const u16 kTunics[kCompanions + 1][2] = {
         {0, 0}, {KIV_RGB15(6, 14, 28), KIV_RGB15(3, 7, 18)}, {KIV_RGB15(8, 22, 8), KIV_RGB15(4, 13, 4)},
         {KIV_RGB15(24, 12, 26), KIV_RGB15(14, 6, 16)}};
@@ -182,11 +181,11 @@ int main() {
                       MAP_FLAGS_VISIBLEAREA | MAP_FLAGS_DTR | 1);
     ham_InitBg(kWorldBg, 1, 2, 0);
 
-    // The HUD: a font of ROM tiles in palette bank 1, in front of everything.
-    kiv_TileCreate(kHudBg, fontTiles, FONT_TILE_COUNT, gFontRomToRam, kFontRamTiles, gFontRamTables, 0, 1, 0);
+    // The HUD, in front of everything: the font's tiles copied once, its map of
+    // entries (bank 1) used as the font; the empty map shows tile 0, the space.
+    ham_bg[kHudBg].ti = ham_InitTileSet(fontTiles, FONT_TILES_SIZE / 2, 0, 0);
     ham_bg[kHudBg].mi = ham_InitMapEmptySet(0, 0);
-    kiv_BgTextCreate(kHudBg, 1, 1, reinterpret_cast<const u16 *>(fontMap), kChars, gCharLut,
-                     BGTEXT_FLAGS_MAKELUT | BGTEXT_FLAGS_DTR);
+    kiv_BgTextCreate(kHudBg, 1, 1, reinterpret_cast<const u16 *>(fontMap), kChars, gCharLut, BGTEXT_FLAGS_MAKELUT);
     ham_InitBg(kHudBg, 1, 0, 0);
     kiv_BgTextPrint(kHudBg, 1, 18, 0, "A:NIGHT  B:RUN  SELECT:BUDGET");
 

@@ -22,7 +22,7 @@ void OnVBlank() { kiv_IntrAcknowledge(INT_TYPE_VBL); }
 
 int main() {
     kiv_IntrStartHandler(INT_TYPE_VBL, OnVBlank);
-    kiv_PalBgLoad16(fontPalette, 0);
+    kiv_PalBgLoad(fontPalette, FONT_PALETTE_COUNT);  // the glyphs' colours are in bank 1
     KIV_BG_PALETTE[0] = KIV_RGB15(4, 6, 14);  // the backdrop behind the glyphs
     kiv_BgTextInit(gTextBuffer);
     kiv_PadInit();

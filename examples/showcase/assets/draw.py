@@ -4,8 +4,8 @@
 Standard library only; run it from anywhere, it writes beside itself:
 world.png (768 x 512, a tiled world of grass, water, paths and trees),
 sprites.png (16 x 16 cells: hero, hero stepping, gem) and font.png (8 x 8
-glyphs in one row, in the order of CHARS). All are palette PNGs of at most
-16 colours, index 0 transparent, so kiv-gfx keeps the indices as drawn.
+glyphs in one row, in the order of CHARS, in palette bank 1). All are palette
+PNGs, index 0 transparent, so kiv-gfx keeps the indices as drawn.
 """
 import os
 import struct
@@ -293,7 +293,9 @@ GLYPHS = {
     ")": [" #   ", "  #  ", "   # ", "   # ", "   # ", "  #  ", " #   "],
     "!": ["  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "     ", "  #  "],
 }
-FONT_PALETTE = [(255, 0, 255), (248, 248, 232), (16, 16, 40)]
+# The glyphs use bank 1 (entries 17 and 18), so that the text can share the
+# screen with a background drawn in bank 0.
+FONT_PALETTE = [(255, 0, 255)] + [(0, 0, 0)] * 15 + [(255, 0, 255), (248, 248, 232), (16, 16, 40)]
 
 
 def draw_font():
@@ -308,7 +310,7 @@ def draw_font():
         for y in range(8):
             for x in range(8):
                 # Strokes with a dark shadow below and to the right, legible over the map.
-                c = 1 if ink(glyph, x, y) else 2 if ink(glyph, x - 1, y - 1) else 0
+                c = 17 if ink(glyph, x, y) else 18 if ink(glyph, x - 1, y - 1) else 0
                 pixels[y * w + i * 8 + x] = c
     write_png("font.png", w, h, FONT_PALETTE, pixels)
 
