@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the showcase ROM and runs it headless with scripted keys, writing
-# screenshots to out/showcase/.
+# Builds the showcase ROM and plays it headless with scripted keys, writing
+# screenshots to out/showcase/ (and, where ImageMagick is installed, a short
+# animation of the night run).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KIV_BUILD_DIR:-"$root/build"}
@@ -11,11 +12,24 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$jobs" >/dev/null
 
-mkdir -p "$out"
+rm -rf "$out"
+mkdir -p "$out/frames"
+# The script: daylight at the crossroads; up to a gem and through it; A for the
+# night and its spotlight; a diagonal run to the river; SELECT prints the frame
+# budget. Frames are counted from power-on.
+frames=()
+for f in $(seq 170 2 230); do frames+=(--shot "$f:$out/frames/$f.png"); done
 "$build/runner/kiv-run" "$build/console/examples/showcase.gba" \
-  --frames 2000 --shot-dir "$out" \
-  --shot 30:"$out/01-start.png" \
-  --keys 40:RIGHT --keys 100:0 --shot 110:"$out/02-moved.png" \
-  --keys 120:DOWN+A --keys 180:0 --shot 190:"$out/03-fill.png" \
-  --end-at 200
+  --shot 40:"$out/01-day.png" \
+  --keys 50:UP+B --keys 85:0 --shot 90:"$out/02-gem.png" \
+  --keys 92:UP+RIGHT --keys 112:0 \
+  --keys 120:A --keys 122:0 --shot 165:"$out/03-night.png" \
+  --keys 170:DOWN+RIGHT+B --keys 215:0 --shot 214:"$out/04-run.png" \
+  --keys 235:SELECT --keys 237:0 \
+  "${frames[@]}" --end-at 240
+
+if convert -version 2>/dev/null | grep -q ImageMagick; then
+  convert -delay 3 -loop 0 "$out"/frames/*.png "$out/showcase.gif"
+  echo "animation: out/showcase/showcase.gif"
+fi
 echo "screenshots in out/showcase/"
