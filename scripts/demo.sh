@@ -16,17 +16,20 @@ rm -rf "$out"
 mkdir -p "$out/frames"
 # The script: daylight at the crossroads; up to a gem and through it; A for the
 # night and its spotlight; a diagonal run to the river; SELECT prints the frame
-# budget. Frames are counted from power-on.
+# budget. Frames count from the game's start, after the title screen's frames
+# (SHOWCASE_START in examples/CMakeLists.txt).
+start=0
+at() { echo $(($1 + start)); }
 frames=()
-for f in $(seq 170 2 230); do frames+=(--shot "$f:$out/frames/$f.png"); done
+for f in $(seq 170 2 230); do frames+=(--shot "$(at "$f"):$out/frames/$f.png"); done
 "$build/runner/kiv-run" "$build/console/examples/showcase.gba" \
-  --shot 40:"$out/01-day.png" \
-  --keys 50:UP+B --keys 85:0 --shot 90:"$out/02-gem.png" \
-  --keys 92:UP+RIGHT --keys 112:0 \
-  --keys 120:A --keys 122:0 --shot 165:"$out/03-night.png" \
-  --keys 170:DOWN+RIGHT+B --keys 215:0 --shot 214:"$out/04-run.png" \
-  --keys 235:SELECT --keys 237:0 \
-  "${frames[@]}" --end-at 240
+  --shot "$(at 40):$out/01-day.png" \
+  --keys "$(at 50):UP+B" --keys "$(at 85):0" --shot "$(at 90):$out/02-gem.png" \
+  --keys "$(at 92):UP+RIGHT" --keys "$(at 112):0" \
+  --keys "$(at 120):A" --keys "$(at 122):0" --shot "$(at 165):$out/03-night.png" \
+  --keys "$(at 170):DOWN+RIGHT+B" --keys "$(at 215):0" --shot "$(at 214):$out/04-run.png" \
+  --keys "$(at 235):SELECT" --keys "$(at 237):0" \
+  "${frames[@]}" --end-at "$(at 240)"
 
 if convert -version 2>/dev/null | grep -q ImageMagick; then
   convert -delay 3 -loop 0 "$out"/frames/*.png "$out/showcase.gif"

@@ -22,6 +22,7 @@
 #include <kiv_hw.h>
 
 #include "font.h"     // made at build time from assets/font.png (kind text, bank 1)
+#include "splash.h"   // from assets/splash.png (kind bitmap4)
 #include "sprites.h"  // from assets/sprites.png: hero, hero stepping, gem
 #include "world.h"    // from assets/world.png
 
@@ -149,7 +150,13 @@ int main() {
     KIV_REG_DISPCNT = KIV_DISPCNT_FORCED_BLANK;
     kiv_IntrStartHandler(INT_TYPE_VBL, OnVBlank);
 
-    // ---- splash: the library's splash screen goes here, before the game starts.
+    // ---- splash: the title screen (assets/splash.png, converted for bitmap mode 4)
+    // goes here, before the game sets up its backgrounds. Two seconds, fades from
+    // and to black, cut short by A or START:
+    //   alignas(4) static u8 splashBuffer[KIV_SUBSYSTEM_SPLASH_REQUIREDMEMORY];
+    //   kiv_SplashInit(splashBuffer);
+    //   kiv_Splash(splashBitmap, splashPalette, 0, 0, 16, 3072, 256, 0, KEY_A | KEY_START | 0x800);
+    //   kiv_SplashQuit();
 
     // Palettes: the world in bank 0 (its entry 0 is the backdrop, black), the font
     // in bank 1; the sprites in object bank 0 and recoloured tunics in banks 1-3.

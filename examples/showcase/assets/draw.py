@@ -3,8 +3,9 @@
 
 Standard library only; run it from anywhere, it writes beside itself:
 world.png (768 x 512, a tiled world of grass, water, paths and trees),
-sprites.png (16 x 16 cells: hero, hero stepping, gem) and font.png (8 x 8
-glyphs in one row, in the order of CHARS, in palette bank 1). All are palette
+sprites.png (16 x 16 cells: hero, hero stepping, gem), font.png (8 x 8
+glyphs in one row, in the order of CHARS, in palette bank 1) and splash.png
+(the title screen, 256 colours for bitmap mode 4). All are palette
 PNGs, index 0 transparent, so kiv-gfx keeps the indices as drawn.
 """
 import os
@@ -315,7 +316,49 @@ def draw_font():
     write_png("font.png", w, h, FONT_PALETTE, pixels)
 
 
+# ----------------------------------------------------------------- the splash
+def draw_splash():
+    """240 x 160, for bitmap mode 4: a sky, hills, and the title in the HUD's
+    glyphs drawn four times their size."""
+    w, h = 240, 160
+    palette = [(0, 0, 0)]
+    for i in range(32):  # 1..32: the sky, dark blue at the top to orange
+        t = i / 31
+        palette.append((int(24 + 224 * t), int(32 + 128 * t), int(96 - 40 * t)))
+    palette += [(40, 96, 48), (24, 64, 40), (248, 248, 232), (16, 16, 40), (248, 224, 80)]
+    hill, far_hill, ink, shadow, gold = range(33, 38)
+    pixels = bytearray(w * h)
+    for y in range(h):
+        for x in range(w):
+            c = 1 + min(31, y * 32 // 112)
+            if y > 100 + 12 * abs(((x + 40) % 120) - 60) / 60:
+                c = far_hill
+            if y > 118 + 10 * abs((x % 160) - 80) / 80:
+                c = hill
+            pixels[y * w + x] = c
+
+    def text(line, x0, y0, scale, colour):
+        for i, ch in enumerate(line):
+            glyph = GLYPHS[ch]
+            for gy in range(7):
+                for gx in range(5):
+                    if glyph[gy][gx] != "#":
+                        continue
+                    for dy in range(scale):
+                        for dx in range(scale):
+                            for off, col in ((scale // 2, shadow), (0, colour)):
+                                x = x0 + (i * 6 + gx) * scale + dx + off
+                                y = y0 + gy * scale + dy + off
+                                if 0 <= x < w and 0 <= y < h:
+                                    pixels[y * w + x] = col
+
+    text("KIV", (w - 3 * 6 * 6) // 2 + 3, 24, 6, gold)
+    text("SHOWCASE", (w - 8 * 6 * 2) // 2 + 1, 80, 2, ink)
+    write_png("splash.png", w, h, palette, pixels)
+
+
 if __name__ == "__main__":
+    draw_splash()
     draw_world()
     draw_sprites()
     draw_font()
