@@ -251,6 +251,7 @@ int main() {
                 night = !night;
                 if (night) StartNight();
                 else StartDay();
+                kiv_BgTextPrint(kHudBg, 1, 18, 0, night ? "A:DAY  " : "A:NIGHT");
             } else if (fade <= 0) {
                 fade = 0;
                 fadeStep = 0;
