@@ -55,8 +55,8 @@ int main() {
         kiv_FxTransmit();
         // Day to dusk and back every 128 frames: weight 0 is the day, 31 the dusk.
         const u32 phase = frame % 128;
-        kiv_PalBlend(reinterpret_cast<u16 *>(KIV_MEM_BG_PALETTE), gDay, gDusk, phase < 64 ? phase / 2 : (127 - phase) / 2,
-                     kColours);
+        const u32 weight = phase < 64 ? phase / 2 : (127 - phase) / 2;
+        kiv_PalBlend(reinterpret_cast<u16 *>(KIV_MEM_BG_PALETTE), gDay, gDusk, weight, kColours);
 
         kiv_PadCapture();
         x += ((pad->Held & KEY_RIGHT) ? 2 : 0) - ((pad->Held & KEY_LEFT) ? 2 : 0);

@@ -1,6 +1,6 @@
 // kiv showcase: a small top-down world, the way a game would use the library.
 //
-// - background 0: a world of 48 x 32 blocks (three by three screens) with dynamic
+// - background 0: a world of 96 x 64 tiles (about three by three screens) with dynamic
 //   tile reloading: only the tiles on screen occupy video RAM. The camera follows
 //   the hero with kiv_MapScroll, which keeps it inside the world.
 // - background 1: the HUD, printed with kiv_BgTextPrintF. Its 46 glyphs stay in
@@ -35,7 +35,7 @@ constexpr s32 kWorldW = WORLD_MAP_WIDTH * 8, kWorldH = WORLD_MAP_HEIGHT * 8;
 constexpr s32 kWalk = 2, kRun = 4;  // pixels a frame; kRun is the showcase's full speed
 
 // Video RAM for the world: the screen shows at most 31 x 21 different tiles, so
-// 656 RAM tiles always suffice, whatever the world holds in ROM.
+// that many RAM tiles always suffice, however many the world holds in ROM.
 constexpr u16 kWorldRamTiles = 31 * 21;
 
 // The font's characters in the order assets/draw.py draws them.
@@ -125,8 +125,8 @@ void SetPalettes(u32 weight) {  // weight 0: daylight, 32: black
     kiv_PalFade(reinterpret_cast<u16 *>(KIV_MEM_OBJ_PALETTE), gObjPalette, 256, 0, weight);
 }
 
-// Night: window 0 follows the hero; outside it the world is blended half-way into
-// the black backdrop. The HUD (background 1) is outside the effect everywhere.
+// Night: window 0 follows the hero; outside it the world is blended into the black
+// backdrop, 5/16 of the world's colour left. The HUD (background 1) is outside the effect everywhere.
 void StartNight() {
     kiv_WinCreate(0, 0, 0, 1, 1, WIN_FLAGS_BG0 | WIN_FLAGS_BG1 | WIN_FLAGS_OBJ,
                   WIN_FLAGS_BG0 | WIN_FLAGS_BG1 | WIN_FLAGS_OBJ | WIN_FLAGS_FX);
@@ -147,7 +147,6 @@ void ProvokeFailedCheck() {
 }  // namespace
 
 int main() {
-    KIV_REG_DISPCNT = KIV_DISPCNT_FORCED_BLANK;
     kiv_IntrStartHandler(INT_TYPE_VBL, OnVBlank);
 
     // ---- splash: the title screen (assets/splash.png, converted for bitmap mode 4)
@@ -157,6 +156,8 @@ int main() {
     //   kiv_SplashInit(splashBuffer);
     //   kiv_Splash(splashBitmap, splashPalette, 0, 0, 16, 3072, 256, 0, KEY_A | KEY_START | 0x800);
     //   kiv_SplashQuit();
+
+    KIV_REG_DISPCNT = KIV_DISPCNT_FORCED_BLANK;  // nothing shown while the game sets up
 
     // Palettes: the world in bank 0 (its entry 0 is the backdrop, black), the font
     // in bank 1; the sprites in object bank 0 and recoloured tunics in banks 1-3.
@@ -289,7 +290,9 @@ int main() {
         kiv_MapScroll(kWorldBg, (hero.x + 8 - 120) * kPixel - oldX, (hero.y + 8 - 80) * kPixel - oldY);
         const u32 scrolled = Cycles();
         kiv_MapGetPosition(kWorldBg, &camX, &camY);
-        gBudget.scrolled += static_cast<u32>(((camX > oldX ? camX - oldX : oldX - camX) + (camY > oldY ? camY - oldY : oldY - camY)) / kPixel);
+        const s32 movedX = camX > oldX ? camX - oldX : oldX - camX;
+        const s32 movedY = camY > oldY ? camY - oldY : oldY - camY;
+        gBudget.scrolled += static_cast<u32>((movedX + movedY) / kPixel);
         camX /= kPixel;
         camY /= kPixel;
 
