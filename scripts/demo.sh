@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the showcase ROM and runs it headless with scripted keys, writing
-# screenshots to out/showcase/.
+# Builds the showcase ROM and plays it headless with scripted keys, writing
+# screenshots to out/showcase/ (and, where ImageMagick is installed, a short
+# animation of the night run).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KIV_BUILD_DIR:-"$root/build"}
@@ -11,11 +12,27 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$jobs" >/dev/null
 
-mkdir -p "$out"
+rm -rf "$out"
+mkdir -p "$out/frames"
+# The script: daylight at the crossroads; up to a gem and through it; A for the
+# night and its spotlight; a diagonal run to the river; SELECT prints the frame
+# budget. Frames count from the game's start, after the title screen's frames
+# (SHOWCASE_START in examples/CMakeLists.txt).
+start=0
+at() { echo $(($1 + start)); }
+frames=()
+for f in $(seq 170 2 230); do frames+=(--shot "$(at "$f"):$out/frames/$f.png"); done
 "$build/runner/kiv-run" "$build/console/examples/showcase.gba" \
-  --frames 2000 --shot-dir "$out" \
-  --shot 30:"$out/01-start.png" \
-  --keys 40:RIGHT --keys 100:0 --shot 110:"$out/02-moved.png" \
-  --keys 120:DOWN+A --keys 180:0 --shot 190:"$out/03-fill.png" \
-  --end-at 200
+  --shot "$(at 40):$out/01-day.png" \
+  --keys "$(at 50):UP+B" --keys "$(at 85):0" --shot "$(at 90):$out/02-gem.png" \
+  --keys "$(at 92):UP+RIGHT" --keys "$(at 112):0" \
+  --keys "$(at 120):A" --keys "$(at 122):0" --shot "$(at 165):$out/03-night.png" \
+  --keys "$(at 170):DOWN+RIGHT+B" --keys "$(at 215):0" --shot "$(at 214):$out/04-run.png" \
+  --keys "$(at 235):SELECT" --keys "$(at 237):0" \
+  "${frames[@]}" --end-at "$(at 240)"
+
+if convert -version 2>/dev/null | grep -q ImageMagick; then
+  convert -delay 3 -loop 0 "$out"/frames/*.png "$out/showcase.gif"
+  echo "animation: out/showcase/showcase.gif"
+fi
 echo "screenshots in out/showcase/"
