@@ -18,11 +18,12 @@ mkdir -p "$out/frames"
 # night and its spotlight; a diagonal run to the river; SELECT prints the frame
 # budget. Frames count from the game's start, after the title screen's frames
 # (SHOWCASE_START in examples/CMakeLists.txt).
-start=0
+start=172
 at() { echo $(($1 + start)); }
 frames=()
 for f in $(seq 170 2 230); do frames+=(--shot "$(at "$f"):$out/frames/$f.png"); done
 "$build/runner/kiv-run" "$build/console/examples/showcase.gba" \
+  --shot 60:"$out/00-title.png" \
   --shot "$(at 40):$out/01-day.png" \
   --keys "$(at 50):UP+B" --keys "$(at 85):0" --shot "$(at 90):$out/02-gem.png" \
   --keys "$(at 92):UP+RIGHT" --keys "$(at 112):0" \

@@ -149,13 +149,17 @@ void ProvokeFailedCheck() {
 int main() {
     kiv_IntrStartHandler(INT_TYPE_VBL, OnVBlank);
 
-    // ---- splash: the title screen (assets/splash.png, converted for bitmap mode 4)
-    // goes here, before the game sets up its backgrounds. Two seconds, fades from
-    // and to black, cut short by A or START:
-    //   alignas(4) static u8 splashBuffer[KIV_SUBSYSTEM_SPLASH_REQUIREDMEMORY];
-    //   kiv_SplashInit(splashBuffer);
-    //   kiv_Splash(splashBitmap, splashPalette, 0, 0, 16, 3072, 256, 0, KEY_A | KEY_START | 0x800);
-    //   kiv_SplashQuit();
+    // The title screen (assets/splash.png, converted for bitmap mode 4), before the
+    // game sets up its backgrounds: two seconds, faded in from black and out to
+    // black, cut short by A or START.
+    {
+        alignas(4) static u8 splashBuffer[KIV_SUBSYSTEM_SPLASH_REQUIREDMEMORY];
+        KIV_REG_DISPCNT = KIV_DISPCNT_MODE(4) | KIV_DISPCNT_BG2;
+        kiv_SplashInit(splashBuffer);
+        kiv_Splash(splashBitmap, splashPalette, 0, 0, 16, 3072, 256, KIV_COMPRESSION_NONE,
+                   KEY_A | KEY_START | SPLASH_KEYS_SKIP);
+        kiv_SplashQuit();
+    }
 
     KIV_REG_DISPCNT = KIV_DISPCNT_FORCED_BLANK;  // nothing shown while the game sets up
 
