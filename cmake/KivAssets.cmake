@@ -44,7 +44,9 @@ function(kiv_add_assets target picture)
     string(MAKE_C_IDENTIFIER "${name}" name)
   endif()
 
-  set(dir "${CMAKE_CURRENT_BINARY_DIR}/kiv_assets")
+  # A directory per target: two ROMs of one directory may convert pictures of the
+  # same name (with other options) without their rules colliding.
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/kiv_assets/${target}")
   add_custom_command(
     OUTPUT "${dir}/${name}.c" "${dir}/${name}.h"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${dir}"
