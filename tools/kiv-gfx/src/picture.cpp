@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <kivtools/sdl_surface.hpp>
+
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -14,50 +16,10 @@
 namespace kivgfx {
 namespace {
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
-struct RWopsCloser {
-    void operator()(SDL_RWops* rw) const { SDL_RWclose(rw); }
-};
-using RWopsPtr = std::unique_ptr<SDL_RWops, RWopsCloser>;
-
-class SurfaceLock {
-public:
-    explicit SurfaceLock(SDL_Surface& surface) : surface_(surface), locked_(SDL_LockSurface(&surface) == 0) {}
-    ~SurfaceLock() {
-        if (locked_) SDL_UnlockSurface(&surface_);
-    }
-    SurfaceLock(const SurfaceLock&) = delete;
-    SurfaceLock& operator=(const SurfaceLock&) = delete;
-    bool locked() const { return locked_; }
-
-private:
-    SDL_Surface& surface_;
-    bool locked_;
-};
-
-Uint32 rawPixel(const Uint8* p, int bytesPerPixel) {
-    switch (bytesPerPixel) {
-        case 1: return p[0];
-        case 2: {
-            Uint16 value;
-            std::memcpy(&value, p, sizeof value);
-            return value;
-        }
-        case 3:
-            // Three-byte pixels are read in memory byte order.
-            if (SDL_BYTEORDER == SDL_LIL_ENDIAN) return p[0] | (p[1] << 8) | (Uint32{p[2]} << 16);
-            return (Uint32{p[0]} << 16) | (p[1] << 8) | p[2];
-        default: {
-            Uint32 value;
-            std::memcpy(&value, p, sizeof value);
-            return value;
-        }
-    }
-}
+using kivtools::rawPixel;
+using kivtools::RWopsPtr;
+using kivtools::SurfaceLock;
+using kivtools::SurfacePtr;
 
 // Widens a channel to 8 bits by exact scaling, rounded, so that a 5-bit value
 // comes back as the same 5-bit value through the shared colour rule (the image

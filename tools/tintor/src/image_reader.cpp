@@ -11,57 +11,16 @@
 #include <unistd.h>
 #include <variant>
 
+#include <kivtools/sdl_surface.hpp>
+
 #include "bmp_reader.hpp"
 
 namespace tintor {
 namespace {
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
-struct RWopsCloser {
-    void operator()(SDL_RWops* rw) const { SDL_RWclose(rw); }
-};
-using RWopsPtr = std::unique_ptr<SDL_RWops, RWopsCloser>;
-
-class SurfaceLock {
-public:
-    explicit SurfaceLock(SDL_Surface& surface) : surface_(surface), locked_(SDL_LockSurface(&surface) == 0) {}
-    ~SurfaceLock() {
-        if (locked_) SDL_UnlockSurface(&surface_);
-    }
-    SurfaceLock(const SurfaceLock&) = delete;
-    SurfaceLock& operator=(const SurfaceLock&) = delete;
-    bool locked() const { return locked_; }
-
-private:
-    SDL_Surface& surface_;
-    bool locked_;
-};
-
-// The raw value of the first pixel of a row, in the surface's own format.
-Uint32 firstPixelOfRow(const Uint8* row, int bytesPerPixel) {
-    switch (bytesPerPixel) {
-        case 1:
-            return row[0];
-        case 2: {
-            Uint16 value;
-            std::memcpy(&value, row, sizeof value);
-            return value;
-        }
-        case 3:
-            // SDL reads three-byte pixels in memory byte order.
-            if (SDL_BYTEORDER == SDL_LIL_ENDIAN) return row[0] | (row[1] << 8) | (Uint32{row[2]} << 16);
-            return (Uint32{row[0]} << 16) | (row[1] << 8) | row[2];
-        default: {
-            Uint32 value;
-            std::memcpy(&value, row, sizeof value);
-            return value;
-        }
-    }
-}
+using kivtools::RWopsPtr;
+using kivtools::SurfaceLock;
+using kivtools::SurfacePtr;
 
 // Reads the pixels of column 0 straight from the surface: a palette index is
 // looked up, anything else is split by the format's channel masks. Alpha,
@@ -81,7 +40,7 @@ std::optional<std::vector<Rgb8>> leftColumnOf(SDL_Surface& surface) {
     std::vector<Rgb8> column(static_cast<std::size_t>(surface.h));
     const auto* pixels = static_cast<const Uint8*>(surface.pixels);
     for (int y = 0; y < surface.h; ++y) {
-        const Uint32 value = firstPixelOfRow(pixels + static_cast<std::ptrdiff_t>(y) * surface.pitch, format.BytesPerPixel);
+        const Uint32 value = kivtools::rawPixel(pixels + static_cast<std::ptrdiff_t>(y) * surface.pitch, format.BytesPerPixel);
         Rgb8& colour = column[static_cast<std::size_t>(y)];
         if (indexed) {
             // SDL gives black for an index past the end of the palette.
