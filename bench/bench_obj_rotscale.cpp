@@ -5,6 +5,7 @@
 #include "bench.h"
 
 extern "C" u32 BenchInstrumentedLeaf(u32 x);
+extern "C" u32 BenchPlainLeaf(u32 x);
 
 namespace {
 
@@ -32,7 +33,12 @@ KIV_BENCH("Rotation/scaling (32 groups per row)") {
         for (u32 h = 0; h < kGroups; ++h) x = BenchInstrumentedLeaf(x);
     });
     kivb::Row("empty instrumented call, same loop", leaf, kGroups);
-    kivb::Row("kiv_ObjRotScaleUpdate: its own work", update - leaf, kGroups);
+    // Beyond a plain call in the same loop: the update's body, with the hooks in
+    // the debug variant and without them in the release one.
+    const u32 plain = kivb::MeasureWarm([&] {
+        for (u32 h = 0; h < kGroups; ++h) x = BenchPlainLeaf(x);
+    });
+    kivb::Row("kiv_ObjRotScaleUpdate beyond a plain call", update - plain, kGroups);
 
     kiv_ObjRotScaleQuit();
     kivb::Note("");
@@ -42,7 +48,7 @@ KIV_BENCH("Rotation/scaling (32 groups per row)") {
     kivb::Note("tables, four multiplies, and four halfword stores to the group in external RAM. Thumb code in ROM:");
     kivb::Note("the same code as ARM in internal RAM saved only about 35 cycles, the call through the long-branch");
     kivb::Note("veneer eating most of the faster fetches, so it stays in ROM. Sine and cosine come from one table");
-    kivb::Note("of both, in one load. In the release column the empty call keeps its hooks (the leaf is built");
-    kivb::Note("instrumented in both ROMs), so there the update's own row is the figure: the loop and call (36,");
-    kivb::Note("the plain call's row), then about 90 for the table load, four multiplies and four stores.");
+    kivb::Note("of both, in one load. The last row takes away a plain call in the same loop (36 cycles): what is");
+    kivb::Note("left is the hooks and the checks in the debug column, and in the release column the table load,");
+    kivb::Note("four multiplies and four stores alone.");
 }
