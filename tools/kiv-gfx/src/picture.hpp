@@ -1,6 +1,8 @@
 // Reading pictures (PNG and Windows bitmaps) into memory for conversion.
 #pragma once
 
+#include <kivtools/read_file.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -40,7 +42,6 @@ inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 24;
 // kMaxPixels, or a palette picture has a pixel index past its palette.
 std::optional<Picture> decodePicture(std::span<const std::uint8_t> fileBytes);
 
-// The whole content of a file, or nothing when it cannot be read.
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path);
+using kivtools::readWholeFile;  // the file's bytes, or nothing
 
 }  // namespace kivgfx

@@ -1,6 +1,8 @@
 // Reading pictures: Windows and OS/2 bitmaps, and PNG.
 #pragma once
 
+#include <kivtools/read_file.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,8 +13,7 @@
 
 namespace tintor {
 
-// The whole content of a file, or nothing when it cannot be read.
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path);
+using kivtools::readWholeFile;  // the file's bytes, or nothing
 
 // Pictures of more pixels than this are refused (the PNG and JPEG decoders
 // hold the whole picture in memory, and a tall column is held whole too):
