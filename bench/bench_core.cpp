@@ -68,4 +68,10 @@ KIV_BENCH("DMA fills into video RAM, 256 and 512 units") {
     TwoSizes("kiv_DmaSet8, odd start (bytes)", 512, 1024, [](u32 n) { kiv_DmaSet8(kVram + 1, 0x5A, n); kivb::SyncDma(); });
     TwoSizes("raw DMA fill, 16-bit (bytes)", 512, 1024,
              [&](u32 n) { RawDma(kVram, const_cast<u16 *>(&fillHalf), n / 2, kFill16); });
+    kivb::Note("");
+    kivb::Note("kiv_DmaSet8 and kiv_DmaZeroMemory share one byte fill: hand-written Thumb code in ROM that saves no");
+    kivb::Note("registers and writes the last byte before the halfword fill, so that nothing is kept across the");
+    kivb::Note("transfer. The release variant enters it directly; the debug variant calls it after its checks.");
+    kivb::Note("From an odd start in video RAM the fill writes two edge bytes, the first and the last, each a read");
+    kivb::Note("and rewrite of its halfword: the odd-start fixed cost is the even one plus those two.");
 }

@@ -42,13 +42,13 @@ KIV_BENCH("Rotation/scaling (32 groups per row)") {
 
     kiv_ObjRotScaleQuit();
     kivb::Note("");
-    kivb::Note("An update is the loop, the call and the profiling hooks (the empty call's row, 95 of it the hooks),");
-    kivb::Note("then its own work: saving the arguments across the entry hook, the two handle checks (a compare,");
-    kivb::Note("and the reference count read through a pointer in external RAM), sine and cosine read from the ROM");
-    kivb::Note("tables, four multiplies, and four halfword stores to the group in external RAM. Thumb code in ROM:");
-    kivb::Note("the same code as ARM in internal RAM saved only about 35 cycles, the call through the long-branch");
-    kivb::Note("veneer eating most of the faster fetches, so it stays in ROM. Sine and cosine come from one table");
-    kivb::Note("of both, in one load. The last row takes away a plain call in the same loop (36 cycles): what is");
-    kivb::Note("left is the hooks and the checks in the debug column, and in the release column the table load,");
-    kivb::Note("four multiplies and four stores alone.");
+    kivb::Note("An update is the loop, the call and the profiling hooks (the empty call's row, the hooks' row of");
+    kivb::Note("the first table), then its own work. The computation is hand-written Thumb code in ROM: sine and");
+    kivb::Note("cosine in one load from a table of both, the groups' address from internal RAM, four multiplies,");
+    kivb::Note("four halfword stores to the group in external RAM, two registers saved and a bx to return. The");
+    kivb::Note("release variant enters it directly; the debug variant checks the handle (a compare, and the");
+    kivb::Note("reference count read through a pointer in external RAM) and calls it. ARM code in internal RAM");
+    kivb::Note("would run the same work faster, but a call from Thumb code in ROM reaches it only through a");
+    kivb::Note("mode-switching veneer, which costs more than the gain. The last row takes away a plain call in the same loop");
+    kivb::Note("(the first table's plain call): in the release column, the computation alone.");
 }

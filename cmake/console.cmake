@@ -30,10 +30,12 @@ set(KIV_SOURCES
   src/kivAssert.cpp
   src/kivBg.cpp
   src/kivDma.cpp
+  src/kivDmaSet8.S
   src/kivInt.cpp
   src/kivObj.cpp
   src/kivObj.text.iwram.cpp
   src/kivObjRotScale.cpp
+  src/kivObjRotScaleSet.S
   src/kivPad.cpp
   src/kivSwi.cpp
   src/kivPal.cpp
@@ -52,11 +54,11 @@ set(KIV_SOURCES
 # The debug variant (the default): every check, and the profiling hooks that record
 # the call stack.
 add_library(kiv STATIC ${KIV_SOURCES})
-target_compile_options(kiv PRIVATE ${KIV_WARNINGS} ${KIV_LIBRARY_FLAGS} ${KIV_TRACE_FLAGS})
+target_compile_options(kiv PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:${KIV_WARNINGS} ${KIV_LIBRARY_FLAGS} ${KIV_TRACE_FLAGS}>)
 
 # The release variant: the same modules without checks and hooks.
 add_library(kiv_release STATIC ${KIV_SOURCES})
-target_compile_options(kiv_release PRIVATE ${KIV_WARNINGS} ${KIV_LIBRARY_FLAGS})
+target_compile_options(kiv_release PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:${KIV_WARNINGS} ${KIV_LIBRARY_FLAGS}>)
 target_compile_definitions(kiv_release PRIVATE KIV_RELEASE)
 set_target_properties(kiv_release PROPERTIES OUTPUT_NAME kiv-release)
 

@@ -86,36 +86,12 @@ KIV_INLINE void Fill16(void *pDest, u16 value, u32 halfwords) {
     Transfer<true, true>(pDest, const_cast<u16 *>(&source), halfwords, kFill16);
 }
 
-// Palette, video and object memory have no byte writes (a byte store lands in both
-// bytes of its halfword, or nowhere), so there a single byte is replaced inside its
-// halfword. Work RAM takes the plain byte store, which cannot lose a neighbouring
-// byte that an interrupt handler writes between a read and a write.
-KIV_INLINE void StoreByte(u32 address, u8 value) {
-    if ((address >> 24) - (KIV_MEM_PAL >> 24) <= (KIV_MEM_OAM >> 24) - (KIV_MEM_PAL >> 24)) {
-        volatile u16 &half = *reinterpret_cast<volatile u16 *>(address & ~1u);
-        const u16 old = half;
-        half = (address & 1) ? static_cast<u16>((old & 0x00FFu) | (value << 8))
-                             : static_cast<u16>((old & 0xFF00u) | value);
-    } else {
-        *reinterpret_cast<volatile u8 *>(address) = value;
-    }
-}
-
-// A byte fill of known good arguments: edge bytes one at a time, the even middle as
-// halfwords with the value doubled.
-KIV_INLINE void Set8(u32 address, u8 value, u32 size) {
-    if (address & 1) {
-        StoreByte(address, value);
-        ++address;
-        --size;
-    }
-    if (size > 1) Fill16(reinterpret_cast<void *>(address), static_cast<u16>(value * 0x0101u), size / 2);
-    if (size & 1) StoreByte(address + size - 1, value);
-}
-
 }  // namespace
 
 extern "C" {
+
+void __kiv_DmaSet8(void *pDest, u8 Value, u32 SizeInBytes);
+void __kiv_DmaFill16Long(void *pDest, u32 Value, u32 SizeIn16BitWords);
 
 const char KIVDMA_C[] = "KIV Library 2.5 DMA Module";
 
@@ -173,17 +149,25 @@ void kiv_DmaSet16(void *pDest, u16 Value, u32 SizeIn16BitWords) {
     Fill16(pDest, Value, SizeIn16BitWords);
 }
 
+// The byte fill itself is hand-written Thumb code (kivDmaSet8.S); the release variant
+// enters it directly as kiv_DmaSet8 and kiv_DmaZeroMemory. Its sizes of 65,536
+// halfwords and more come back here.
+__attribute__((no_instrument_function)) void __kiv_DmaFill16Long(void *pDest, u32 Value, u32 SizeIn16BitWords) {
+    Fill16(pDest, static_cast<u16>(Value), SizeIn16BitWords);
+}
+
+#ifndef KIV_RELEASE
 void kiv_DmaSet8(void *pDest, u8 Value, u32 SizeInBytes) {
     KIV_CHECK(pDest != NULL, "pDest must not be NULL");
     KIV_CHECK(SizeInBytes != 0, "SizeInBytes must not be 0");
-    Set8(ADDR(pDest), Value, SizeInBytes);
+    __kiv_DmaSet8(pDest, Value, SizeInBytes);
 }
 
-// The byte fill inlined rather than called: a call more than doubles its fixed cost.
 void kiv_DmaZeroMemory(void *pDest, u32 SizeInBytes) {
     KIV_CHECK(pDest != NULL, "pDest must not be NULL");
     KIV_CHECK(SizeInBytes != 0, "SizeInBytes must not be 0");
-    Set8(ADDR(pDest), 0, SizeInBytes);
+    __kiv_DmaSet8(pDest, 0, SizeInBytes);
 }
+#endif
 
 }  // extern "C"

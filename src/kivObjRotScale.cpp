@@ -92,13 +92,6 @@ KIV_INLINE void CheckSlot([[maybe_unused]] const char *function, [[maybe_unused]
 
 #define KIV_CHECK_SLOT(handle) CheckSlot(__func__, __LINE__, handle)
 
-// The low 16 bits of (a * b) >> 8, the product formed in 32 bits (wrapping, as
-// the hardware multiply does) and shifted arithmetically.
-KIV_INLINE s16 Fixed88(s32 a, s32 b) {
-    const s32 product = static_cast<s32>(static_cast<u32>(a) * static_cast<u32>(b));
-    return static_cast<s16>(product >> 8);
-}
-
 }  // namespace
 
 extern "C" {
@@ -117,14 +110,22 @@ namespace {
 constexpr u32 SinCosEntry(u32 angle) {
     return static_cast<u16>(SinEntry(angle)) | static_cast<u32>(static_cast<u16>(CosEntry(angle))) << 16;
 }
-constinit const u32 kSinCos[KIV_SINCOS_COUNT] = {KIV_TABLE_512(SinCosEntry)};
 }  // namespace
+
+extern "C" {
+// Read by the group computation (kivObjRotScaleSet.S).
+extern const u32 __kiv_SinCos[KIV_SINCOS_COUNT];
+constinit const u32 __kiv_SinCos[KIV_SINCOS_COUNT] = {KIV_TABLE_512(SinCosEntry)};
+
+// Fills group Handle from the angle and scales; no checks (kivObjRotScaleSet.S).
+void __kiv_ObjRotScaleSet(u8 Handle, u32 Angle, s32 ScaleX, s32 ScaleY);
+}  // extern "C"
 
 extern "C" {
 
 u8 *__kiv_ObjRotScaleRefCnt = nullptr;
 u8 *__kiv_ObjRotScaleStack = nullptr;
-ObjRotScaleGroup *__kivObjRotScaleAttributes = nullptr;
+KIV_IWRAM_BSS ObjRotScaleGroup *__kivObjRotScaleAttributes = nullptr;
 u8 __kiv_ObjRotScaleStackIndex = 0;
 
 void *kiv_ObjRotScaleSetupMemory(void *pBuffer, u32 Flag) {
@@ -168,22 +169,14 @@ u32 kiv_ObjRotScaleExists(u8 Handle) {
     return __kiv_ObjRotScaleRefCnt[Handle] != 0 ? TRUE : FALSE;
 }
 
-// Runs once per group and frame for a rotating object: table look-ups, four
-// multiplies and the stores, with the checks inlined.
+// Runs once per group and frame for a rotating object. The release variant's entry is
+// the computation itself; this one checks the handle first.
+#ifndef KIV_RELEASE
 void kiv_ObjRotScaleUpdate(u8 Handle, u32 Angle, s32 ScaleX, s32 ScaleY) {
     KIV_CHECK_SLOT(Handle);
-    // Masked, so that an angle counted on past a full turn wraps instead of
-    // reading past the tables.
-    Angle &= KIV_SINCOS_MASK;
-    const u32 sinCos = kSinCos[Angle];
-    const s32 sin = static_cast<s16>(sinCos);
-    const s32 cos = static_cast<s32>(sinCos) >> 16;
-    ObjRotScaleGroup &group = __kivObjRotScaleAttributes[Handle];
-    group.pa = Fixed88(ScaleX, cos);
-    group.pb = Fixed88(ScaleY, sin);
-    group.pc = Fixed88(-sin, ScaleX);
-    group.pd = Fixed88(ScaleY, cos);
+    __kiv_ObjRotScaleSet(Handle, Angle, ScaleX, ScaleY);
 }
+#endif
 
 u8 kiv_ObjRotScaleCreate(u32 Angle, s32 ScaleX, s32 ScaleY) {
     KIV_CHECK(kiv_ObjRotScaleGetFreeSlots() > 0, "All Rotation/Scaling Slots taken. Free first or clone.");

@@ -306,14 +306,24 @@ TEST_CASE("byte fills leave the neighbouring bytes intact, in work RAM and in vi
     const Case cases[] = {{1, 1}, {0, 1}, {1, 4}, {0, 5}, {1, 2}, {0, 2}, {3, 100}, {2, 101}, {1, 4095}};
     u8 *const ewramBlock = static_cast<u8 *>(malloc(4200));
     REQUIRE(ewramBlock != nullptr);
-    u8 *const regions[] = {ewramBlock, kVram + 0x4000};
-    const char *const regionNames[] = {"external RAM", "video RAM"};
+    // Palette and object memory take the read and rewrite as video memory does; they
+    // are 1 KB each, so the longest case stays out of them.
+    struct Region {
+        const char *name;
+        u8 *base;
+        u32 size;
+    };
+    const Region regions[] = {{"external RAM", ewramBlock, 4200},
+                              {"video RAM", kVram + 0x4000, 0x4000},
+                              {"palette RAM", reinterpret_cast<u8 *>(KIV_MEM_PAL + 0x100), 0x300},
+                              {"object memory", reinterpret_cast<u8 *>(KIV_MEM_OAM + 0x100), 0x300}};
 
-    for (int r = 0; r < 2; ++r) {
+    for (const Region &region : regions) {
         for (const Case &c : cases) {
-            INFO(doctest::String(regionNames[r]) << ", offset " << c.offset << ", " << c.size << " bytes");
-            u8 *base = regions[r];
             const u32 window = c.offset + c.size + 8;
+            if (window > region.size) continue;
+            INFO(doctest::String(region.name) << ", offset " << c.offset << ", " << c.size << " bytes");
+            u8 *base = region.base;
             // Pattern with halfword stores: video RAM ignores byte stores' intent.
             for (u32 i = 0; i < window; i += 2)
                 *reinterpret_cast<u16 *>(base + i) = static_cast<u16>(((i + 0x31) & 0xFF) | (((i + 0x32) & 0xFF) << 8));

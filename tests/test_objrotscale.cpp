@@ -245,6 +245,15 @@ TEST_CASE("the parameter groups") {
         const Group n = GroupOf(neighbour);  // only the slot's own group is written
         CHECK((n.pa == 0 && n.pb == 256 && n.pc == -256 && n.pd == 0));
     }
+    // At scale 1.0 the group is the table itself: every angle reads its own sine and
+    // cosine.
+    u32 wrong = 0;
+    for (u32 a = 0; a < KIV_SINCOS_COUNT; ++a) {
+        kiv_ObjRotScaleUpdate(h, a, 256, 256);
+        const Group g = GroupOf(h);
+        wrong += g.pa != COS_SFP32[a] || g.pb != SIN_SFP32[a] || g.pc != -SIN_SFP32[a] || g.pd != COS_SFP32[a];
+    }
+    CHECK(wrong == 0);
     // Create computes the group of the new slot.
     const u8 third = kiv_ObjRotScaleCreate(kQuarter / 2, 512, 128);
     const Group g = GroupOf(third);
