@@ -52,6 +52,11 @@ KIV_BENCH("DMA: external RAM to video RAM, 256 and 512 units") {
     TwoSizes("raw DMA copy, 32-bit", 256, 512, [](u32 n) { RawDma(kVram, gEwram, n, kCopy32); });
     TwoSizes("kiv_DmaCopy16", 256, 512, [](u32 n) { kiv_DmaCopy16(kVram, gEwram, n); kivb::SyncDma(); });
     TwoSizes("raw DMA copy, 16-bit", 256, 512, [](u32 n) { RawDma(kVram, gEwram, n, kCopy16); });
+    // The copy for the vertical blank only arms the channel: its call is all of its
+    // fixed cost. The armed copy is cancelled before it runs.
+    const u32 armed = kivb::MeasureWarm([] { kiv_DmaCopy16VBL(kVram, gEwram, 256); });
+    KIV_REG_DMA3CNT_H = 0;
+    kivb::Row("kiv_DmaCopy16VBL: fixed cost (arming)", armed, 1);
 }
 
 KIV_BENCH("DMA fills into video RAM, 256 and 512 units") {
