@@ -31,6 +31,7 @@ set(KIV_SOURCES
   src/kivBg.cpp
   src/kivDma.cpp
   src/kivDmaSet8.S
+  src/kivPadCapture.S
   src/kivInt.cpp
   src/kivObj.cpp
   src/kivObj.text.iwram.cpp

@@ -262,7 +262,10 @@ extern u8 kivPadDebugInited;
 void kiv_PadInit(void);
 /* Zeroes the state (mode 1) and ends the module. */
 void kiv_PadQuit(void);
-/* Samples the keys once and updates the state. */
+/* Samples the keys once and updates the state. A capture that reads the key
+ * register as the previous one left it, with no key held and nothing reported,
+ * writes nothing: the state is already what it would write. The state must
+ * therefore be written by the pad functions only (it is the game's to read). */
 void kiv_PadCapture(void);
 /* The state, for reading: __kiv_Pad. */
 const PadState *kiv_PadQuery(void);

@@ -23,8 +23,21 @@ namespace {
 
 constexpr u32 kKeyBits = (1u << KIV_PAD_KEY_COUNT) - 1;
 constexpr u32 kCountMax = 255;
+// No value of the 16-bit key register.
+constexpr u32 kNotSettled = 0xFFFFFFFF;
 
 }  // namespace
+
+extern "C" {
+// The key register value that the last capture saw with no key held and nothing to
+// report, or kNotSettled: a capture that reads it again has nothing to change
+// (kivPadCapture.S, and kiv_PadCapture below). The state is written only by the captures and the setters, and
+// a setter only changes counters of keys that are up, which are 0 already; the
+// reset forgets the value. In internal work RAM: it is read at every capture.
+__attribute__((section(".iwram_data.kiv_Pad"))) u32 kivPadSettled = kNotSettled;
+
+void __kiv_PadCaptureChanged(u32 keyRegister);
+}  // extern "C"
 
 extern "C" {
 
@@ -46,6 +59,7 @@ namespace {
 // Zeroes the state and sets mode 1 through kiv_PadSetMode, whose check reports a
 // module that is not started.
 KIV_INLINE void ResetState() {
+    kivPadSettled = kNotSettled;
     kiv_DmaSet16(&__kiv_Pad, 0, sizeof __kiv_Pad / 2);
     kiv_PadSetMode(1);
 }
@@ -69,11 +83,9 @@ void kiv_PadQuit(void) {
 }  // extern "C"
 
 namespace {
-// The counters of the keys held now or just released (`keys`): the part of a capture
-// that a frame without keys skips, kept out of line so that such a frame saves no
-// registers. Returns `pressed` with the auto-repeat pulses added.
-KIV_NOTRACE __attribute__((target("arm"), section(".iwram.kiv_PadCapture"), noinline)) u32
-UpdateKeyCounters(PadState &pad, u32 held, u32 previous, u32 keys, u32 pressed) {
+// The counters of the keys held now or just released (`keys`). Returns `pressed`
+// with the auto-repeat pulses added.
+KIV_INLINE u32 UpdateKeyCounters(PadState &pad, u32 held, u32 previous, u32 keys, u32 pressed) {
     for (u32 i = 0, bit = 1; keys != 0; ++i, bit <<= 1, keys >>= 1) {
         if (!(keys & 1)) continue;
         if (!(held & bit)) {
@@ -104,18 +116,18 @@ UpdateKeyCounters(PadState &pad, u32 held, u32 previous, u32 keys, u32 pressed) 
     }
     return pressed;
 }
+
 }  // namespace
 
-extern "C" {
-
-// Called every frame: ARM code in internal work RAM, which needs about 60% of the
-// cycles that Thumb code in ROM takes here. Of the previous state only Held is
-// read, so only Held is kept, not a copy of the whole record.
-__attribute__((target("arm"), section(".iwram.kiv_PadCapture"), noinline)) void kiv_PadCapture(void) {
-    KIV_CHECK(kivPadDebugInited == TRUE, KIV_PAD_NOT_INITED);
+// The capture proper, for a key register value that may change the state: ARM code
+// in internal work RAM, which needs about 60% of the cycles that Thumb code in ROM
+// takes for the counters. Of the previous state only Held is read, so only Held is
+// kept, not a copy of the whole record.
+extern "C" KIV_NOTRACE __attribute__((target("arm"), section(".iwram.kiv_PadCapture"), noinline)) void
+__kiv_PadCaptureChanged(u32 keyRegister) {
     PadState &pad = __kiv_Pad;
     const u32 previous = pad.Held;
-    const u32 held = static_cast<u16>(~KIV_REG_KEYINPUT);
+    const u32 held = static_cast<u16>(~keyRegister);
     pad.Held = static_cast<u16>(held);
     // A key that is up now and was up at the previous capture already has its
     // counters at 0 (they were cleared then, or by the reset, and only count while
@@ -130,7 +142,24 @@ __attribute__((target("arm"), section(".iwram.kiv_PadCapture"), noinline)) void 
         pressed = UpdateKeyCounters(pad, held, previous, keys, pressed);
     }
     pad.Pressed = static_cast<u16>(pressed);
+    // With no key held and nothing reported, a capture that reads the same register
+    // value again would write every byte of the state as it is.
+    kivPadSettled = ((held & kKeyBits) == 0 && pressed == 0) ? keyRegister : kNotSettled;
 }
+
+extern "C" {
+
+// The release variant enters the capture at kivPadCapture.S, which skips a capture
+// that has nothing to change. The debug variant makes its check and the same skip
+// here, in ARM code beside the capture proper: the call-stack hooks, ARM code in
+// internal work RAM too, cost less from here than from Thumb code in ROM.
+#ifndef KIV_RELEASE
+__attribute__((target("arm"), section(".iwram.kiv_PadCapture"), noinline)) void kiv_PadCapture(void) {
+    KIV_CHECK(kivPadDebugInited == TRUE, KIV_PAD_NOT_INITED);
+    const u32 keyRegister = KIV_REG_KEYINPUT;
+    if (keyRegister != kivPadSettled) __kiv_PadCaptureChanged(keyRegister);
+}
+#endif
 
 const PadState *kiv_PadQuery(void) {
     KIV_CHECK(kivPadDebugInited == TRUE, KIV_PAD_NOT_INITED);

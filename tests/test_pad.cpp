@@ -349,3 +349,23 @@ TEST_CASE_FIXTURE(PadFixture, "the setters take the ten keys of the mask and tou
     kiv_PadSetRepeatRate(0xFC00, 5);
     CHECK(memcmp(&before, &__kiv_Pad, sizeof before) == 0);
 }
+
+TEST_CASE_FIXTURE(PadFixture, "a capture that finds the keys as the last one left them changes nothing, even after a restart") {
+    for (int round = 0; round < 2; ++round) {
+        INFO("round " << round);
+        // Released in mode 0 and reported; the next capture clears the report.
+        kiv_PadSetMode(0);
+        CaptureWith(KEY_UP);
+        CHECK(CaptureWith(0).Pressed == KEY_UP);
+        CHECK(CaptureWith(0).Pressed == 0);
+        CHECK(CaptureWith(0).Held == kUnusedBits);
+        // The restart zeroes Held; the first capture after it writes it again, with the
+        // same register value as before.
+        kiv_PadQuit();
+        kiv_PadInit();
+        CHECK(__kiv_Pad.Held == 0);
+        CHECK(CaptureWith(0).Held == kUnusedBits);
+        CHECK(CaptureWith(KEY_A).Pressed == KEY_A);
+        CHECK(CaptureWith(0).Ticks[0] == 0);
+    }
+}
