@@ -130,6 +130,11 @@ KIV_BENCH("Pad capture (16 captures per row)") {
 
     HoldKeys(0);
     kiv_PadQuit();
+    kivb::Note("");
+    kivb::Note("With no key held and none released, a capture finds the key register as the previous one left it");
+    kivb::Note("and writes nothing: in the release variant that is a Thumb compare in ROM (two literal loads, the");
+    kivb::Note("register, a word in internal RAM) and the return, about 24 cycles beyond a plain call. Any other");
+    kivb::Note("capture jumps on to ARM code in internal RAM for the counters, through a bx, not a veneer.");
 }
 
 KIV_BENCH("Interrupt dispatch: request to handler entry (16 requests)") {

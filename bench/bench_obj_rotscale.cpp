@@ -9,8 +9,8 @@ extern "C" u32 BenchPlainLeaf(u32 x);
 
 namespace {
 
-// The caller's buffer in external work RAM, where a game keeps it.
-alignas(4) u8 gRotScaleBuffer[KIV_SUBSYSTEM_OBJROTSCALE_REQUIREDMEMORY];
+// The caller's buffer in internal work RAM, where the guide recommends it.
+KIV_IWRAM_BSS alignas(4) u8 gRotScaleBuffer[KIV_SUBSYSTEM_OBJROTSCALE_REQUIREDMEMORY];
 
 constexpr u32 kGroups = OBJ_ROTSCALE_COUNT;
 
@@ -43,12 +43,14 @@ KIV_BENCH("Rotation/scaling (32 groups per row)") {
     kiv_ObjRotScaleQuit();
     kivb::Note("");
     kivb::Note("An update is the loop, the call and the profiling hooks (the empty call's row, the hooks' row of");
-    kivb::Note("the first table), then its own work. The computation is hand-written Thumb code in ROM: sine and");
-    kivb::Note("cosine in one load from a table of both, the groups' address from internal RAM, four multiplies,");
-    kivb::Note("four halfword stores to the group in external RAM, two registers saved and a bx to return. The");
-    kivb::Note("release variant enters it directly; the debug variant checks the handle (a compare, and the");
-    kivb::Note("reference count read through a pointer in external RAM) and calls it. ARM code in internal RAM");
-    kivb::Note("would run the same work faster, but a call from Thumb code in ROM reaches it only through a");
-    kivb::Note("mode-switching veneer, which costs more than the gain. The last row takes away a plain call in the same loop");
-    kivb::Note("(the first table's plain call): in the release column, the computation alone.");
+    kivb::Note("the first table), then its own work. The computation is hand-written ARM code in internal RAM:");
+    kivb::Note("sine and cosine in one load from a table of both in ROM, four multiplies that end early on the");
+    kivb::Note("small sine or cosine, four halfword stores to the group, nothing saved on the stack. A call from");
+    kivb::Note("Thumb code in ROM reaches it through a three-instruction Thumb bridge (r4 parked in r12, the");
+    kivb::Note("address loaded, bx), not the linker's veneer, whose ARM instructions run from ROM. The release");
+    kivb::Note("variant enters the bridge directly; the debug variant checks the handle (a compare, and the");
+    kivb::Note("reference count read through a pointer in external RAM) and calls it. The groups are in internal");
+    kivb::Note("RAM here, where the guide recommends them: in external RAM the four stores take 8 cycles more.");
+    kivb::Note("The last row takes away a plain call in the same loop (the first table's plain call): in the");
+    kivb::Note("release column, the computation alone.");
 }

@@ -5,11 +5,15 @@
  *   pc = -sin * ScaleX     pd = ScaleY * cos
  *
  * each product formed in 32 bits, shifted right by 8 and stored as a halfword.
- * Thumb code in ROM: sine and cosine in one load from the combined table, four
- * multiplies (the negated sine is also the copy that spares a move), and no saved
- * return address, so the return is a single bx. ARM code in internal RAM would run
- * its instructions faster, but a call from Thumb code in ROM would reach it only
- * through a mode-switching veneer.
+ *
+ * The computation is ARM code in internal work RAM, where each instruction takes a
+ * cycle and a multiply writes a register of its own, so nothing is saved on the
+ * stack. A game calls from Thumb code in the cartridge, and the linker's
+ * mode-switching veneer for such a call runs ARM instructions from the cartridge,
+ * which costs more than the whole computation. The entry below is the cheaper
+ * bridge: three Thumb instructions that park r4 in r12, load the computation's
+ * address and jump there; the computation takes r4 back from r12 and returns
+ * straight to the caller.
  *
  * The release variant enters here as kiv_ObjRotScaleUpdate; the debug variant's
  * function checks the handle and calls __kiv_ObjRotScaleSet. Arguments as
@@ -31,35 +35,54 @@ kiv_ObjRotScaleUpdate:
     .type __kiv_ObjRotScaleSet, %function
     .thumb_func
 __kiv_ObjRotScaleSet:
-    push    {r4, r5}
-    ldr     r4, =__kiv_SinCos
-    lsls    r1, r1, #23                 /* the angle, masked to 0..511 */
-    lsrs    r1, r1, #21                 /* times 4 */
-    ldr     r1, [r4, r1]                /* sine in the low, cosine in the high halfword */
-    ldr     r4, =__kivObjRotScaleAttributes
-    ldr     r4, [r4]
-    lsls    r0, r0, #3
-    adds    r4, r4, r0                  /* the group */
-    asrs    r0, r1, #16                 /* cos */
-    lsls    r1, r1, #16
-    asrs    r1, r1, #16                 /* sin */
-    negs    r5, r1
-    muls    r5, r2
-    asrs    r5, r5, #8
-    strh    r5, [r4, #4]                /* pc */
-    muls    r2, r0
-    asrs    r2, r2, #8
-    strh    r2, [r4, #0]                /* pa */
-    muls    r0, r3
-    asrs    r0, r0, #8
-    strh    r0, [r4, #6]                /* pd */
-    muls    r3, r1
-    asrs    r3, r3, #8
-    strh    r3, [r4, #2]                /* pb */
-    pop     {r4, r5}
-    bx      lr
-    .pool
+    mov     r12, r4
+    ldr     r4, .Lcompute
+    bx      r4
+    .align 2
+.Lcompute:
+    .word   kivObjRotScaleCompute
     .size __kiv_ObjRotScaleSet, . - __kiv_ObjRotScaleSet
 #ifdef KIV_RELEASE
     .size kiv_ObjRotScaleUpdate, . - kiv_ObjRotScaleUpdate
 #endif
+
+    .section .iwram.kivObjRotScaleCompute, "ax", %progbits
+    .arm
+    .align 2
+    .type kivObjRotScaleCompute, %function
+kivObjRotScaleCompute:
+    mov     r4, r12                     /* the caller's r4 back */
+    ldr     r12, .Ltable
+    mov     r1, r1, lsl #23             /* the angle, masked to 0..511 */
+    ldr     r1, [r12, r1, lsr #21]      /* sine in the low, cosine in the high halfword */
+    ldr     r12, .Lgroups
+    ldr     r12, [r12]
+    add     r12, r12, r0, lsl #3        /* the group */
+    /* Four registers hold the table word, both scales and the group: each product
+     * takes its sine or cosine from the word again (a cycle) into r0. A multiply
+     * ends early on a small last operand, which the sine or cosine is. */
+    mov     r0, r1, asr #16             /* cos */
+    mul     r0, r2, r0
+    mov     r0, r0, asr #8
+    strh    r0, [r12, #0]               /* pa */
+    mov     r0, r1, asr #16
+    mul     r0, r3, r0
+    mov     r0, r0, asr #8
+    strh    r0, [r12, #6]               /* pd */
+    mov     r0, r1, lsl #16
+    mov     r0, r0, asr #16             /* sin */
+    mul     r0, r3, r0
+    mov     r0, r0, asr #8
+    strh    r0, [r12, #2]               /* pb */
+    mov     r1, r1, lsl #16
+    rsb     r1, r1, #0
+    mov     r1, r1, asr #16             /* -sin, exactly */
+    mul     r0, r2, r1
+    mov     r0, r0, asr #8
+    strh    r0, [r12, #4]               /* pc */
+    bx      lr
+.Ltable:
+    .word   __kiv_SinCos
+.Lgroups:
+    .word   __kivObjRotScaleAttributes
+    .size kivObjRotScaleCompute, . - kivObjRotScaleCompute
