@@ -197,4 +197,16 @@ KIV_BENCH("Background text") {
     kiv_TileQuit();
     ham_DeInitMapSet(ham_bg[1].mi);
     ham_bg[1] = HamBg{};
+    kivb::Note("kiv_BgTextPrintF formats %d %i %u %x %X %c %s and %% (flags - and 0, a width, l) itself, in ARM");
+    kivb::Note("code in internal RAM, into its 128-byte buffer on the stack, then prints the buffer; any other");
+    kivb::Note("format goes whole to vsnprintf, which takes about 13,800 cycles for this line. Formatting the");
+    kivb::Note("line adds about 1,070 cycles to printing it: a multiplication by the reciprocal of ten per");
+    kivb::Note("decimal digit, no division. With tile reloading the release variant places each entry inline");
+    kivb::Note("from ARM code in internal RAM, as the tile map drawers do, with no call per character or entry:");
+    kivb::Note("about 90 cycles a character over a loaded glyph (the character's table and font entries, the");
+    kivb::Note("old entry read from video RAM, the new tile counted and the old one released in the count tables");
+    kivb::Note("in external RAM, the entry written), and about 430 once per call (the call, the switch to ARM");
+    kivb::Note("code, the records' fields). The floor is that memory traffic, about 55 cycles a character; a");
+    kivb::Note("glyph not loaded yet adds its load (about 185, as in the drawers). The debug variant calls the");
+    kivb::Note("public kiv_TileSetMapTile for each entry, with its checks and its call-stack frame.");
 }

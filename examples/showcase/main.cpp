@@ -4,8 +4,8 @@
 //   tile reloading: only the tiles on screen occupy video RAM. The camera follows
 //   the hero with kiv_MapScroll, which keeps it inside the world.
 // - background 1: the HUD, printed with kiv_BgTextPrintF. Its 46 glyphs stay in
-//   video RAM: a font that small gains nothing from reloading, which costs about
-//   ten times as much per character printed.
+//   video RAM: a font that small gains nothing from reloading, which costs half
+//   as much again per character printed (release), eight times as much (debug).
 // - objects: the hero, three companions that are clones of it (one set of tiles in
 //   video RAM, their own palette banks), and spinning gems that share one
 //   rotation/scaling group. Everything goes to the hardware in the vertical blank.
