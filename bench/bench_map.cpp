@@ -138,15 +138,75 @@ KIV_BENCH("Maps: where the cycles of the tile path go") {
 }
 
 KIV_BENCH("Background text") {
+    // The formatted line: four integer conversions giving the 30 characters of kLine.
+    static const char kFormat[] = "SCORE:%06lu X:%04ld Y:%04ld %03lX";
+    static const char kLine[] = "SCORE:123456 X:-012 Y:0345 ABC";
+    static const char kOther[] = "1234 THE QUICK BROWN FOX JUMPS";
+    static const char kText[] = "THE QUICK BROWN FOX JUMPS 1234";
+    static const char kCharSet[] = " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    auto printF = [] { kiv_BgTextPrintF(1, 0, 2, 0, kFormat, 123456ul, -12l, 345l, 0xABCul); };
+    auto printLine = [] { kiv_BgTextPrint(1, 0, 2, 0, kLine); };
+    for (u32 i = 0; i < 96; ++i) gFont[i] = static_cast<u16>(i);
+
     kiv_BgTextInit(gTextBuffer);
     ham_bg[1].ti = ham_InitTileSet(nullptr, 16, 0, 0);
     ham_bg[1].mi = ham_InitMapEmptySet(0, 0);
-    for (u32 i = 0; i < 96; ++i) gFont[i] = static_cast<u16>(i);
-    kiv_BgTextCreate(1, 1, 1, gFont, " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ", gLut, BGTEXT_FLAGS_MAKELUT);
+    kiv_BgTextCreate(1, 1, 1, gFont, kCharSet, gLut, BGTEXT_FLAGS_MAKELUT);
     kivb::Row("kiv_BgTextPrint, plain, 30 characters",
-              kivb::MeasureWarm([] { kiv_BgTextPrint(1, 0, 2, 0, "THE QUICK BROWN FOX JUMPS 1234"); }), 30);
+              kivb::MeasureWarm([] { kiv_BgTextPrint(1, 0, 2, 0, kText); }), 30);
+    const u32 plainLine = kivb::MeasureWarm(printLine);
+    const u32 plainF = kivb::MeasureWarm(printF);
+    kivb::Row("kiv_BgTextPrint, plain, the formatted line", plainLine, 30);
+    kivb::Row("kiv_BgTextPrintF, plain, 4 conversions (30)", plainF, 30);
     kiv_BgTextQuit();
     ham_DeInitMapSet(ham_bg[1].mi);
     ham_DeInitTileSet(ham_bg[1].ti);
     ham_bg[1] = HamBg{};
+
+    // Tile reloading: the font's entries are ROM tiles of a tile set; creation shows
+    // the space in every entry of the 32 x 32 map.
+    kiv_TileInit(gTileBuffer);
+    kiv_BgTextInit(gTextBuffer);
+    kiv_TileCreate(1, kTiles.words, kRomTiles, gRomToRam, 128, gRamTables, 0, 0, 0);
+    ham_bg[1].mi = ham_InitMapEmptySet(0, 0);
+    kiv_BgTextCreate(1, 1, 1, gFont, kCharSet, gLut, BGTEXT_FLAGS_MAKELUT | BGTEXT_FLAGS_DTR);
+    // Every glyph of the texts loaded once elsewhere, so that the rows below load
+    // and free nothing: each entry counts its new tile and releases the old one.
+    kiv_BgTextPrint(1, 0, 10, 0, kText);
+    kiv_BgTextPrint(1, 0, 11, 0, kOther);
+    kiv_BgTextPrint(1, 0, 12, 0, kLine);
+    static const char *over;
+    static const char *text;
+    auto printOver = [] {
+        kiv_BgTextPrint(1, 0, 2, 0, over);
+        return kivb::Measure([] { kiv_BgTextPrint(1, 0, 2, 0, text); });
+    };
+    over = kOther, text = kText;
+    printOver();
+    kivb::Row("kiv_BgTextPrint, tiles, over other text (30)", printOver(), 30);
+    kivb::Row("kiv_BgTextPrint, tiles, over the same text (30)",
+              kivb::MeasureWarm([] { kiv_BgTextPrint(1, 0, 2, 0, kText); }), 30);
+    over = kOther, text = kLine;
+    printOver();
+    kivb::Row("kiv_BgTextPrint, tiles, the formatted line", printOver(), 30);
+    kiv_BgTextPrint(1, 0, 2, 0, kOther);
+    printF();
+    kiv_BgTextPrint(1, 0, 2, 0, kOther);
+    kivb::Row("kiv_BgTextPrintF, tiles, 4 conversions (30)", kivb::Measure(printF), 30);
+    kiv_BgTextQuit();
+    kiv_TileQuit();
+    ham_DeInitMapSet(ham_bg[1].mi);
+    ham_bg[1] = HamBg{};
+    kivb::Note("kiv_BgTextPrintF formats %d %i %u %x %X %c %s and %% (flags - and 0, a width, l) itself, in ARM");
+    kivb::Note("code in internal RAM, into its 128-byte buffer on the stack, then prints the buffer; any other");
+    kivb::Note("format goes whole to vsnprintf, which takes about 13,800 cycles for this line. Formatting the");
+    kivb::Note("line adds about 1,070 cycles to printing it: a multiplication by the reciprocal of ten per");
+    kivb::Note("decimal digit, no division. With tile reloading the release variant places each entry inline");
+    kivb::Note("from ARM code in internal RAM, as the tile map drawers do, with no call per character or entry:");
+    kivb::Note("about 90 cycles a character over a loaded glyph (the character's table and font entries, the");
+    kivb::Note("old entry read from video RAM, the new tile counted and the old one released in the count tables");
+    kivb::Note("in external RAM, the entry written), and about 430 once per call (the call, the switch to ARM");
+    kivb::Note("code, the records' fields). The floor is that memory traffic, about 55 cycles a character; a");
+    kivb::Note("glyph not loaded yet adds its load (about 185, as in the drawers). The debug variant calls the");
+    kivb::Note("public kiv_TileSetMapTile for each entry, with its checks and its call-stack frame.");
 }

@@ -1047,10 +1047,16 @@ void kiv_BgTextQuit(void);
 void kiv_BgTextCreate(u32 BgNo, u8 CharW, u8 CharH, const u16 *pMap, const char *pCharSet, u16 *pCharLUT, u32 Flags);
 void kiv_BgTextDelete(u32 BgNo);
 /* Prints at tile (X, Y); a line feed goes back to X, CharH rows down. Nothing is
- * clipped: the text must fit the hardware map. Unused is ignored. */
+ * clipped: the text must fit the hardware map. Unused is ignored. It writes the
+ * hardware map (and, with tile reloading, loads tiles) at once: print in the
+ * vertical blank. With tile reloading each entry is placed as kiv_TileSetMapTile
+ * places it (mode 3); the debug variant calls it for each entry. */
 void kiv_BgTextPrint(u32 BgNo, u32 X, u32 Y, u32 Unused, const char *pText);
 /* Formats into a buffer of KIV_BGTEXT_PRINTF_BUFFER bytes and prints; longer text
- * is cut to 127 characters. */
+ * is cut to 127 characters. The text is always what vsnprintf makes of the format:
+ * %d %i %u %x %X %c %s and %% with the flags '-' and '0', a width and 'l' are
+ * formatted by the library itself (a fraction of the C library's time), every
+ * other format by vsnprintf. */
 void kiv_BgTextPrintF(u32 BgNo, u32 X, u32 Y, u32 Unused, const char *pFormat, ...)
     __attribute__((format(printf, 5, 6)));
 /* Fills the whole hardware map with pCharLUT[Char & 0xFF] itself. */

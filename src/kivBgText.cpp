@@ -65,6 +65,179 @@ struct PlainWriter {
     }
 };
 
+// Code that runs from internal work RAM as ARM code: formatting and the text's
+// tile placement go through every character.
+#define KIV_BGTEXT_IWRAM(name) KIV_NOTRACE __attribute__((target("arm"), section(".iwram.kivBgText." name), noinline))
+
+constexpr u32 kTextMax = KIV_BGTEXT_PRINTF_BUFFER - 1;
+
+// Formats the common conversions itself: %d %i %u %x %X %c %s and %%, with the
+// flags '-' and '0', a width and 'l' (long is int here). Anything else (precision,
+// other flags or sizes, a '*' width, other conversions, a null string) returns
+// false at once and the caller formats it all with the C library, so the text is
+// always what vsnprintf makes of it. Like vsnprintf into the buffer, it writes at
+// most 127 characters and the zero, and reads the whole format and every argument.
+KIV_BGTEXT_IWRAM("format") bool FormatText(char *pText, const char *pFormat, va_list args) {
+    char *out = pText;
+    char *const end = pText + kTextMax;
+    const u8 *f = reinterpret_cast<const u8 *>(pFormat);
+    for (u32 c; (c = *f++) != 0;) {
+        if (c != '%') {
+            if (out != end) *out++ = static_cast<char>(c);
+            continue;
+        }
+        c = *f++;
+        if (c == '%') {
+            if (out != end) *out++ = '%';
+            continue;
+        }
+        bool left = false, zero = false;
+        for (;; c = *f++) {
+            if (c == '-')
+                left = true;
+            else if (c == '0')
+                zero = true;
+            else
+                break;
+        }
+        u32 width = 0;
+        for (; c - '0' < 10; c = *f++) {
+            width = width * 10 + (c - '0');
+            if (width > kTextMax) return false;  // rare: the C library pads it
+        }
+        const bool isLong = c == 'l';
+        if (isLong) c = *f++;
+        char digits[12];
+        const char *body;
+        u32 length;
+        u32 sign = 0;
+        switch (c) {
+        case 'd':
+        case 'i':
+        case 'u': {
+            u32 value = isLong ? static_cast<u32>(va_arg(args, unsigned long)) : va_arg(args, unsigned);
+            if (c != 'u' && static_cast<s32>(value) < 0) {
+                sign = '-';
+                value = 0 - value;
+            }
+            char *q = digits + sizeof digits;
+            do {
+                const u32 next = value / 10;  // a multiplication in ARM code
+                *--q = static_cast<char>('0' + value - next * 10);
+                value = next;
+            } while (value != 0);
+            body = q;
+            length = static_cast<u32>(digits + sizeof digits - q);
+            break;
+        }
+        case 'x':
+        case 'X': {
+            u32 value = isLong ? static_cast<u32>(va_arg(args, unsigned long)) : va_arg(args, unsigned);
+            const u32 letters = (c == 'x' ? 'a' : 'A') - 10;
+            char *q = digits + sizeof digits;
+            do {
+                const u32 digit = value & 15;
+                *--q = static_cast<char>(digit + (digit < 10 ? '0' : letters));
+                value >>= 4;
+            } while (value != 0);
+            body = q;
+            length = static_cast<u32>(digits + sizeof digits - q);
+            break;
+        }
+        case 'c':
+            if (zero || isLong) return false;
+            digits[0] = static_cast<char>(va_arg(args, int));
+            body = digits;
+            length = 1;
+            break;
+        case 's':
+            if (zero || isLong) return false;
+            body = va_arg(args, const char *);
+            if (body == nullptr) return false;
+            length = strlen(body);
+            break;
+        default:
+            return false;
+        }
+        u32 pad = width > length + (sign != 0) ? width - length - (sign != 0) : 0;
+        if (!left && !zero)
+            for (; pad != 0; --pad)
+                if (out != end) *out++ = ' ';
+        if (sign != 0 && out != end) *out++ = static_cast<char>(sign);
+        if (!left)
+            for (; pad != 0; --pad)
+                if (out != end) *out++ = '0';
+        for (u32 i = 0; i < length; ++i)
+            if (out != end) *out++ = body[i];
+        for (; pad != 0; --pad)
+            if (out != end) *out++ = ' ';
+    }
+    *out = 0;
+    return true;
+}
+
+#ifdef KIV_RELEASE
+// Entry offsets in the hardware map, as EntryOffset gives them, by arithmetic:
+// cheaper in ARM code than a table in ROM.
+template <bool Wide>
+KIV_INLINE u32 ColumnOffset(u32 x) {
+    return Wide ? ((x & 31) << 1) | ((x & 32) << 6) : x * 2;
+}
+template <bool Wide>
+KIV_INLINE u32 RowOffset(u32 y) {
+    return Wide ? ((y & 31) << 6) | ((y & 32) << 7) : y * 64;
+}
+
+// Text on a tile reloading background, without a call per character or per
+// entry: each entry is placed inline, as the tile map drawers place theirs.
+template <bool Wide>
+KIV_INLINE void PlaceText(u32 bgNo, u32 X, u32 Y, const u8 *p) {
+    const BgTextInfo &info = GetTextInfo(bgNo);
+    kiv::tile::Placer placer(kiv::tile::Entry(bgNo));
+    const u16 *const map = info.pMap;
+    const u16 *const lut = info.pCharLUT;
+    const u32 w = info.CharW, h = info.CharH;
+    const u32 base = __kiv_BgTextCache;
+    constexpr u32 kMode = MAP_UPDATE_DRAW | MAP_UPDATE_RELEASE;
+    u32 x = X, y = Y;
+    if (w == 1 && h == 1) {  // one tile a character: the common case, in one loop
+        u32 row = base + RowOffset<Wide>(y);
+        for (u32 code; (code = *p++) != 0;) {
+            if (code == kLineFeed) {
+                x = X;
+                row = base + RowOffset<Wide>(++y);
+                continue;
+            }
+            placer.Place(reinterpret_cast<volatile u16 *>(row + ColumnOffset<Wide>(x++)), map[lut[code]], kMode,
+                         "kiv_BgTextPrint");
+        }
+        return;
+    }
+    for (u32 code; (code = *p++) != 0;) {
+        if (code == kLineFeed) {
+            x = X;
+            y += h;
+            continue;
+        }
+        const u16 *glyph = map + lut[code];
+        for (u32 i = 0; i < h; ++i) {
+            const u32 row = base + RowOffset<Wide>(y + i);
+            for (u32 j = 0; j < w; ++j)
+                placer.Place(reinterpret_cast<volatile u16 *>(row + ColumnOffset<Wide>(x + j)), *glyph++, kMode,
+                             "kiv_BgTextPrint");
+        }
+        x += w;
+    }
+}
+
+KIV_BGTEXT_IWRAM("tiles") void PrintTiles(u32 bgNo, u32 X, u32 Y, const u8 *p) {
+    if (MapSet(bgNo).Width == 64)
+        PlaceText<true>(bgNo, X, Y, p);
+    else
+        PlaceText<false>(bgNo, X, Y, p);
+}
+#endif
+
 }  // namespace
 
 extern "C" {
@@ -139,6 +312,29 @@ void kiv_BgTextPrint(u32 BgNo, u32 X, u32 Y, u32, const char *pText) {
         }
         return;
     }
+    if (print == __kiv_BgTextPrintCharDTR) {
+#ifdef KIV_RELEASE
+        PrintTiles(BgNo, X, Y, p);
+#else
+        // Each entry through the public placement, with its checks and its frame
+        // on the call stack.
+        const u16 *map = info.pMap;
+        const u16 *lut = info.pCharLUT;
+        for (u32 x = X, y = Y; *p != 0; ++p) {
+            if (*p == kLineFeed) {
+                x = X;
+                y += charH;
+                continue;
+            }
+            const u16 *glyph = map + lut[*p];
+            for (u32 i = 0; i < charH; ++i)
+                for (u32 j = 0; j < charW; ++j)
+                    kiv_TileSetMapTile(BgNo, EntryAt(width, x + j, y + i), glyph++, MAP_UPDATE_DRAW | MAP_UPDATE_RELEASE);
+            x += charW;
+        }
+#endif
+        return;
+    }
     const PlainWriter writer(info, width);
     const bool plain = print == __kiv_BgTextPrintChar;
     u32 x = X;
@@ -158,11 +354,14 @@ void kiv_BgTextPrint(u32 BgNo, u32 X, u32 Y, u32, const char *pText) {
 }
 
 void kiv_BgTextPrintF(u32 BgNo, u32 X, u32 Y, u32 Unused, const char *pFormat, ...) {
-    // Bounded: longer text is cut to the buffer, never written past it.
+    // Bounded: longer text is cut to the buffer, never written past it. The common
+    // conversions are formatted here; the C library takes every other format whole.
     char text[KIV_BGTEXT_PRINTF_BUFFER];
-    va_list args;
+    va_list args, again;
     va_start(args, pFormat);
-    vsnprintf(text, sizeof text, pFormat, args);
+    va_copy(again, args);
+    if (!FormatText(text, pFormat, args)) vsnprintf(text, sizeof text, pFormat, again);
+    va_end(again);
     va_end(args);
     kiv_BgTextPrint(BgNo, X, Y, Unused, text);
 }

@@ -1,5 +1,8 @@
 // Background text on the console: both writers, the character table, formatting,
 // clearing, and entries on 64-wide maps.
+#include <limits.h>
+#include <stdarg.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "bg_support.h"
@@ -41,9 +44,9 @@ struct TextFixture {
         ham_bg[1].ti = ham_InitTileSet(nullptr, 16, 0, 0);
         kiv_BgTextCreate(1, w, h, font, set, gLut, BGTEXT_FLAGS_MAKELUT);
     }
-    void Dtr() {
-        kiv_TileCreate(1, kTiles16.words, kRomTiles, gRomToRam, 256, gRamTables, 0, 0, 0);
-        kiv_BgTextCreate(1, 1, 1, gSmallFont, kSmallSet, gLut, BGTEXT_FLAGS_MAKELUT | BGTEXT_FLAGS_DTR);
+    void Dtr(u8 w = 1, u8 h = 1, const u16 *font = gSmallFont, const char *set = kSmallSet, u8 pal = 0) {
+        kiv_TileCreate(1, kTiles16.words, kRomTiles, gRomToRam, 256, gRamTables, 0, pal, 0);
+        kiv_BgTextCreate(1, w, h, font, set, gLut, BGTEXT_FLAGS_MAKELUT | BGTEXT_FLAGS_DTR);
     }
 };
 
@@ -190,4 +193,195 @@ TEST_CASE("dynamic tile reloading text: every entry counted, prints balanced") {
     kiv_BgTextPrint(1, 33, 5, 0, " ");
     CHECK(info.RamTileListPos == 1);
     CHECK(info.pRefCount[0] == 64 * 32);
+}
+
+namespace {
+
+// The standard library's own formatting, bounded like the text's buffer.
+void Reference(char *text, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, KIV_BGTEXT_PRINTF_BUFFER, format, args);
+    va_end(args);
+}
+
+// Prints the format with kiv_BgTextPrintF and, on a cleared map, vsnprintf's text
+// with kiv_BgTextPrint: the two maps must be the same. The font shows each code as
+// an entry of its own (entry = code), so every character, its place and where the
+// text ends show in the map.
+template <typename... Args>
+void ExpectFormat(const char *format, Args... args) {
+    static char expected[KIV_BGTEXT_PRINTF_BUFFER];
+    static u16 want[32 * 32];
+    Reference(expected, format, args...);
+    kiv_BgTextClear(1, 0);
+    kiv_BgTextPrint(1, 0, 0, 0, expected);
+    const volatile u16 *map = HwEntry(1, 0, 0);
+    for (u32 i = 0; i < 32 * 32; ++i) want[i] = map[i];
+    kiv_BgTextClear(1, 0);
+    kiv_BgTextPrintF(1, 0, 0, 0, format, args...);
+    u32 differ = 0, first = 0;
+    for (u32 i = 0; i < 32 * 32; ++i)
+        if (map[i] != want[i] && differ++ == 0) first = i;
+    INFO("format \"", format, "\", vsnprintf gives \"", expected, "\"");
+    INFO("first difference at entry ", first, ": ", map[first], " instead of ", want[first]);
+    CHECK(differ == 0);
+}
+
+u16 gIdentity[256];
+
+}  // namespace
+
+TEST_CASE("formatted text is exactly what vsnprintf makes of the format") {
+    TextFixture fixture;
+    for (u32 i = 0; i < 256; ++i) gIdentity[i] = gLut[i] = static_cast<u16>(i);
+    ham_bg[1].ti = ham_InitTileSet(nullptr, 16, 0, 0);
+    kiv_BgTextCreate(1, 1, 1, gIdentity, nullptr, gLut, 0);
+    static char longText[200];
+    memset(longText, 'q', sizeof longText - 1);
+    const char *const text126 = longText + sizeof longText - 1 - 126;
+
+    // Integers: signs, limits, widths, zero padding, left alignment, 'l'.
+    ExpectFormat("%d|%d|%d", 42, -42, 0);
+    ExpectFormat("%d %d", INT_MIN, INT_MAX);
+    ExpectFormat("%i %li", -7, -123456l);
+    ExpectFormat("[%5d][%-5d][%05d][%-05d][%0-5d]", 42, 42, -42, -42, 7);
+    ExpectFormat("[%1d][%2d][%03d][%003d]", 12345, -1, -1, 5);
+    ExpectFormat("%u %lu %08u", 4294967295u, 4000000000ul, 123u);
+    ExpectFormat("%u %d", -1, 4294967295u);
+    ExpectFormat("%x %X %lx %lX", 0xDEADBEEFu, 0xDEADBEEFu, 0ul, 0xA0B0C0D0ul);
+    ExpectFormat("[%08X][%-8x][%8x][%x]", 0xABCu, 0xabcu, 0x1234567u, -1);
+    ExpectFormat("X:%03ld Y:%03ld GEMS:%lu/%lu", -5l, 123l, 2ul, 4ul);
+    // Characters and strings.
+    ExpectFormat("%c%c%c|%3c|%-3c|", 'a', 'Z', '\x7F', 'B', 'C');
+    ExpectFormat("A%cB", 0);  // the text ends at the zero character
+    ExpectFormat("[%s][%8s][%-8s][%s][%2s]", "hello", "hi", "hi", "", "long");
+    ExpectFormat("%s", "\xC3\xA9\xFF");
+    ExpectFormat("%%|100%% %d%%", 5);
+    ExpectFormat("line\nfeed %d\n%s", 7, "end");
+    // Cut to 127 characters wherever the cut falls.
+    ExpectFormat("%s%s", longText, longText);
+    ExpectFormat("%s%d", text126, 12345);
+    ExpectFormat("%s%-5d|", text126, 1);
+    ExpectFormat("%127d", -3);
+    ExpectFormat("%-127c|", 'x');
+    // Everything else goes to the C library whole, even past the cut.
+    ExpectFormat("%+d % d %#x %#o %o", 5, 5, 255u, 8u, 8u);
+    ExpectFormat("%.3d %5.2d %.2s %.0d", 7, 3, "abcdef", 0);
+    ExpectFormat("%hd %hhu %hx", 70000, 300, 0x12345);
+    ExpectFormat("%lld %llx", 1ll << 40, 0x123456789abcull);
+    ExpectFormat("%*d|%-*d|", 6, 42, 6, 42);
+    ExpectFormat("%p", reinterpret_cast<void *>(0x02001234));
+    ExpectFormat("[%s]", static_cast<const char *>(nullptr));
+    ExpectFormat("[%05s][%05c]", "ab", 'c');
+    ExpectFormat("[%5%][%-%][%l%]", 1);
+    ExpectFormat("[%lc][%ls]", 'A', L"wide");
+    ExpectFormat("[%y][%d]", 1, 2);
+    ExpectFormat("%d ends in %", 1);
+    ExpectFormat("%128d", 1);
+    ExpectFormat("%s%+d", longText, 1);
+    ExpectFormat("%1$d", 9);
+}
+
+namespace {
+
+// A font of 2 x 2 tiles for " AB".
+const char kSquareSet[] = " AB";
+const u16 kSquareFont[] = {50, 51, 52, 53, 60, 61, 62, 63, 70, 71, 72, 73};
+
+// What tile reloading text should show: the ROM tile of every entry, printed the
+// way the text module prints, but entry by entry in (x, y).
+struct TextModel {
+    u32 w, h;
+    const u16 *font;
+    u16 rom[32][64];
+    void Print(u32 X, u32 Y, const char *text) {
+        u32 x = X, y = Y;
+        for (const u8 *p = reinterpret_cast<const u8 *>(text); *p != 0; ++p) {
+            if (*p == '\n') {
+                x = X;
+                y += h;
+                continue;
+            }
+            const u16 *glyph = font + gLut[*p];
+            for (u32 i = 0; i < h; ++i)
+                for (u32 j = 0; j < w; ++j) rom[y + i][x + j] = *glyph++;
+            x += w;
+        }
+    }
+};
+
+// Every entry names a RAM tile that holds the model's ROM tile, with the set's
+// palette, and each RAM tile counts exactly the entries that name it.
+void ExpectShows(const TextModel &model) {
+    const TileInfo &info = *__kiv_TileSystemInfo[1].pTileInfo;
+    const HamMapSet &set = *ham_bg[1].mi;
+    static u16 refs[256];
+    memset(refs, 0, sizeof refs);
+    u32 wrong = 0, wrongX = 0, wrongY = 0;
+    for (u32 y = 0; y < set.Height; ++y)
+        for (u32 x = 0; x < set.Width; ++x) {
+            const u32 entry = *HwEntry(1, x, y);
+            const u32 ram = entry & 0x3FF;
+            if ((entry >> 12) != 3 || ram >= 256 || !RamTileHolds(info, ram, model.rom[y][x])) {
+                if (wrong++ == 0) wrongX = x, wrongY = y;
+                continue;
+            }
+            ++refs[ram];
+        }
+    INFO("first wrong entry (", wrongX, ", ", wrongY, "): ", *HwEntry(1, wrongX, wrongY), ", should show ROM tile ",
+         model.rom[wrongY][wrongX]);
+    CHECK(wrong == 0);
+    u32 miscounted = 0;
+    for (u32 t = 0; t < 256; ++t) miscounted += info.pRefCount[t] != refs[t];
+    CHECK(miscounted == 0);
+}
+
+}  // namespace
+
+TEST_CASE("tile reloading text: every entry shows its character and is counted once") {
+    struct Font {
+        u8 w, h;
+        const u16 *map;
+        const char *set;
+    };
+    const Font fonts[] = {{1, 1, gSmallFont, kSmallSet}, {1, 2, kTallFont, kCharSet}, {2, 2, kSquareFont, kSquareSet}};
+    for (u32 size = 0; size < 2; ++size)
+        for (const Font &font : fonts) {
+            INFO("map size ", size, ", font ", u32{font.w}, " x ", u32{font.h});
+            TextFixture fixture(static_cast<u8>(size));
+            fixture.Dtr(font.w, font.h, font.map, font.set, 3);
+            static TextModel model;
+            model.w = font.w, model.h = font.h, model.font = font.map;
+            for (auto &row : model.rom)
+                for (u16 &rom : row) rom = font.map[gLut[' ']];
+            ExpectShows(model);
+            // Text, text over text, a line feed, a block boundary on 64-wide maps.
+            // On a 64-wide map "ABAB" crosses from the first screen block into the second.
+            const u32 right = size ? 30 : 32 - 4 * font.w;
+            const struct {
+                u32 x, y;
+                const char *text;
+            } prints[] = {{2, 3, "AB\nBA"}, {3, 3, "A B"}, {right, 1, "ABAB"}, {0, 9, "BBBB"}, {1, 9, "AAA"}};
+            for (const auto &print : prints) {
+                kiv_BgTextPrint(1, print.x, print.y, 0, print.text);
+                model.Print(print.x, print.y, print.text);
+                ExpectShows(model);
+            }
+            kiv_BgTextPrintF(1, 1, 12, 0, "%c%s%-3c|%d", 'B', "AB", 'A', 5);
+            model.Print(1, 12, "BABA  |5");
+            ExpectShows(model);
+            // Spaces over all of it: the space alone is loaded, named by every entry.
+            for (const auto &print : prints) {
+                static char blank[16];
+                u32 n = 0;
+                for (const char *c = print.text; *c; ++c) blank[n++] = *c == '\n' ? '\n' : ' ';
+                blank[n] = 0;
+                kiv_BgTextPrint(1, print.x, print.y, 0, blank);
+                model.Print(print.x, print.y, blank);
+            }
+            kiv_BgTextPrint(1, 1, 12, 0, "        ");
+            model.Print(1, 12, "        ");
+            ExpectShows(model);
+        }
 }

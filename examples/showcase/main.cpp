@@ -4,11 +4,14 @@
 //   tile reloading: only the tiles on screen occupy video RAM. The camera follows
 //   the hero with kiv_MapScroll, which keeps it inside the world.
 // - background 1: the HUD, printed with kiv_BgTextPrintF. Its 46 glyphs stay in
-//   video RAM: a font that small gains nothing from reloading, which costs about
-//   ten times as much per character printed.
+//   video RAM: a font that small gains nothing from reloading, which costs half
+//   as much again per character printed (release), eight times as much (debug).
 // - objects: the hero, three companions that are clones of it (one set of tiles in
 //   video RAM, their own palette banks), and spinning gems that share one
 //   rotation/scaling group. Everything goes to the hardware in the vertical blank.
+// - Each frame does all its writes to video, palette and object memory first, as
+//   soon as the vertical blank starts (transmits, fades, scrolling, the HUD); the
+//   game's logic and the debug log come after, while the screen is drawn.
 // - A switches between day and night with a palette fade; at night window 0 is a
 //   spotlight around the hero and alpha blending dims the world outside it.
 // - SELECT prints the frame budget to the debug log; L+R+START makes a mistake on
@@ -25,6 +28,17 @@
 #include "splash.h"   // from assets/splash.png (kind bitmap4)
 #include "sprites.h"  // from assets/sprites.png: hero, hero stepping, gem
 #include "world.h"    // from assets/world.png
+
+// Read by the frame-budget test through the emulator: how many vertical blanks the
+// game loop has served, and the line (VCOUNT) on which the last one's writes to the
+// hardware were done.
+extern "C" {
+struct BlankWork {
+    u32 served;
+    u32 line;
+};
+volatile BlankWork gBlankWork;
+}
 
 namespace {
 
@@ -85,10 +99,18 @@ u32 Cycles() {
 struct Budget {
     u32 frames = 0, vblanks = 0, missed = 0;
     u32 lastVBlank = 0;
+    // cycles of the last vertical blank's work: scrolling, transmits, HUD, all of it
     u32 scroll = 0, transmit = 0, text = 0, frame = 0, worstFrame = 0;
-    u32 scrolled = 0;  // pixels the camera moved, both axes added
+    u32 worstLines = 0;  // lines of the vertical blank that its work took, at worst
+    u32 scrolled = 0;    // pixels the camera moved, both axes added
 };
 Budget gBudget;
+
+// The vertical blank is lines 160 to 227 of 228: how many of its 68 lines have
+// begun by the time VCOUNT reads `line` (past 68 when the work ran into the next
+// frame's drawing).
+constexpr u32 kFirstBlankLine = 160, kLines = 228;
+u32 BlankLinesUsed(u32 line) { return (line + kLines - kFirstBlankLine) % kLines + 1; }
 
 // ------------------------------------------------------------------ objects
 
@@ -232,6 +254,13 @@ int main() {
     s32 fade = 32;       // current fade weight, 0 (none) to 32 (black)
     s32 fadeStep = -2;   // fading in
     const PadState *pad = kiv_PadQuery();
+    // What the HUD shows, taken at the end of a frame and printed in the next vertical
+    // blank, together with the map and objects that it describes.
+    s32 hudX, hudY;
+    kiv_MapGetPosition(kWorldBg, &hudX, &hudY);
+    hudX /= kPixel;
+    hudY /= kPixel;
+    u32 hudTiles = __kiv_TileSystemInfo[kWorldBg].pTileInfo->RamTileListPos;
 
     StartCycleCounter();
     kiv_SwiVBlankIntrWait();
@@ -241,28 +270,75 @@ int main() {
 
     for (u32 frame = 0;; ++frame) {
         kiv_SwiVBlankIntrWait();
-        // Everything the hardware shows is written first, while the vertical blank lasts.
+        // The vertical blank: everything that writes video, palette or object memory
+        // or the display registers, so that all of it lands before the next frame is
+        // drawn. The rest of the game waits until it is done.
         const u32 start = Cycles();
-        kiv_ObjTransmit();
-        kiv_MapTransmit();
-        kiv_WinTransmit();
-        kiv_FxTransmit();
-        const u32 transmitted = Cycles();
-        if (fadeStep) {
+        const bool fading = fadeStep != 0;
+        bool sceneChanged = false;
+        if (fading) {
             fade += fadeStep;
             if (fade >= 32) {  // black: change the scene, then fade back in
                 fade = 32;
                 fadeStep = -2;
                 night = !night;
+                sceneChanged = true;
+                // A window's enable bit changes at once and its registers with the
+                // transmit: both before this frame is drawn.
                 if (night) StartNight();
                 else StartDay();
-                kiv_BgTextPrint(kHudBg, 1, 18, 0, night ? "A:DAY  " : "A:NIGHT");
             } else if (fade <= 0) {
                 fade = 0;
                 fadeStep = 0;
             }
-            SetPalettes(static_cast<u32>(fade));
         }
+        kiv_ObjTransmit();
+        kiv_MapTransmit();
+        kiv_WinTransmit();
+        kiv_FxTransmit();
+        const u32 transmitted = Cycles();
+        if (fading) SetPalettes(static_cast<u32>(fade));
+        if (sceneChanged) kiv_BgTextPrint(kHudBg, 1, 18, 0, night ? "A:DAY  " : "A:NIGHT");
+
+        // The hero steps and the camera follows it here, so that the keys read now
+        // show in the next frame: scrolling writes the map's new rows and columns.
+        kiv_PadCapture();
+        const u16 held = pad->Held;
+        const s32 speed = (held & KEY_B) ? kRun : kWalk;
+        const s32 dx = ((held & KEY_RIGHT) ? speed : 0) - ((held & KEY_LEFT) ? speed : 0);
+        const s32 dy = ((held & KEY_DOWN) ? speed : 0) - ((held & KEY_UP) ? speed : 0);
+        hero.x = hero.x + dx < 16 ? 16 : (hero.x + dx > kWorldW - 32 ? kWorldW - 32 : hero.x + dx);
+        hero.y = hero.y + dy < 16 ? 16 : (hero.y + dy > kWorldH - 32 ? kWorldH - 32 : hero.y + dy);
+        s32 oldX, oldY;
+        kiv_MapGetPosition(kWorldBg, &oldX, &oldY);
+        const u32 scrollStart = Cycles();
+        kiv_MapScroll(kWorldBg, (hero.x + 8 - 120) * kPixel - oldX, (hero.y + 8 - 80) * kPixel - oldY);
+        const u32 scrolled = Cycles();
+
+        // The HUD: where the camera is, how many tiles the world holds in video RAM
+        // of how many it has in ROM, and the cycles of the last vertical blank's work.
+        kiv_BgTextPrintF(kHudBg, 1, 1, 0, "X:%03ld Y:%03ld GEMS:%lu/%lu", static_cast<long>(hudX),
+                         static_cast<long>(hudY), static_cast<unsigned long>(gemsTaken),
+                         static_cast<unsigned long>(kGemCount));
+        kiv_BgTextPrintF(kHudBg, 1, 2, 0, "TILES:%03lu/%lu VRAM/ROM", static_cast<unsigned long>(hudTiles),
+                         static_cast<unsigned long>(WORLD_TILE_COUNT));
+        kiv_BgTextPrintF(kHudBg, 1, 3, 0, "SCR:%05lu OUT:%05lu TXT:%05lu", static_cast<unsigned long>(gBudget.scroll),
+                         static_cast<unsigned long>(gBudget.transmit), static_cast<unsigned long>(gBudget.text));
+        kiv_BgTextPrintF(kHudBg, 1, 4, 0, "BLANK:%05lu OF 83776", static_cast<unsigned long>(gBudget.frame));
+        const u32 end = Cycles();
+        const u32 line = KIV_REG_VCOUNT;
+        gBlankWork.line = line;
+        gBlankWork.served = gBlankWork.served + 1;
+
+        // The rest of the frame: the game. Nothing below writes to the hardware;
+        // objects, groups and windows change their shadows, sent in the next blank.
+        gBudget.transmit = transmitted - start;
+        gBudget.scroll = scrolled - scrollStart;
+        gBudget.text = end - scrolled;
+        gBudget.frame = end - start;
+        if (gBudget.frame > gBudget.worstFrame) gBudget.worstFrame = gBudget.frame;
+        const u32 linesUsed = BlankLinesUsed(line);
+        if (linesUsed > gBudget.worstLines) gBudget.worstLines = linesUsed;
 
         // Frames against vertical blanks: one each, or the frame was late.
         const u32 vblank = gVBlanks;
@@ -271,28 +347,16 @@ int main() {
         gBudget.lastVBlank = vblank;
         ++gBudget.frames;
 
-        kiv_PadCapture();
-        const u16 held = pad->Held;
         if ((held & (KEY_L | KEY_R | KEY_START)) == (KEY_L | KEY_R | KEY_START)) ProvokeFailedCheck();
         if (pad->Pressed & KEY_SELECT)
             printf("frame budget: %lu frames, %lu vertical blanks, %lu missed, scrolled %lu pixels, "
-                   "worst frame %lu cycles\n",
+                   "vertical blank work %lu cycles at worst, done within %lu of its 68 lines\n",
                    static_cast<unsigned long>(gBudget.frames), static_cast<unsigned long>(gBudget.vblanks),
                    static_cast<unsigned long>(gBudget.missed), static_cast<unsigned long>(gBudget.scrolled),
-                   static_cast<unsigned long>(gBudget.worstFrame));
+                   static_cast<unsigned long>(gBudget.worstFrame), static_cast<unsigned long>(gBudget.worstLines));
         if ((pad->Pressed & KEY_A) && !fadeStep) fadeStep = 2;
 
-        // The hero walks inside the stone wall; the camera follows within the world.
-        const s32 speed = (held & KEY_B) ? kRun : kWalk;
-        const s32 dx = ((held & KEY_RIGHT) ? speed : 0) - ((held & KEY_LEFT) ? speed : 0);
-        const s32 dy = ((held & KEY_DOWN) ? speed : 0) - ((held & KEY_UP) ? speed : 0);
-        hero.x = hero.x + dx < 16 ? 16 : (hero.x + dx > kWorldW - 32 ? kWorldW - 32 : hero.x + dx);
-        hero.y = hero.y + dy < 16 ? 16 : (hero.y + dy > kWorldH - 32 ? kWorldH - 32 : hero.y + dy);
-        s32 oldX, oldY, camX, camY;
-        kiv_MapGetPosition(kWorldBg, &oldX, &oldY);
-        const u32 scrollStart = Cycles();
-        kiv_MapScroll(kWorldBg, (hero.x + 8 - 120) * kPixel - oldX, (hero.y + 8 - 80) * kPixel - oldY);
-        const u32 scrolled = Cycles();
+        s32 camX, camY;
         kiv_MapGetPosition(kWorldBg, &camX, &camY);
         const s32 movedX = camX > oldX ? camX - oldX : oldX - camX;
         const s32 movedY = camY > oldY ? camY - oldY : oldY - camY;
@@ -300,7 +364,8 @@ int main() {
         camX /= kPixel;
         camY /= kPixel;
 
-        // Objects: records only; kiv_ObjTransmit writes them in the next vertical blank.
+        // Objects: records only; kiv_ObjTransmit writes them in the next vertical blank,
+        // with the scroll position set above.
         const bool moving = dx || dy;
         if (moving) {
             trail[++steps % kTrail] = hero;
@@ -330,26 +395,8 @@ int main() {
                              static_cast<u8>(left + 80 > 240 ? 240 : left + 80),
                              static_cast<u8>(top + 72 > 160 ? 160 : top + 72));
         }
-
-        // The HUD: where the camera is, how many tiles the world holds in video RAM
-        // of how many it has in ROM, and the cycles of the last frame's library work.
-        const TileInfo *worldSet = __kiv_TileSystemInfo[kWorldBg].pTileInfo;
-        const u32 textStart = Cycles();
-        kiv_BgTextPrintF(kHudBg, 1, 1, 0, "X:%03ld Y:%03ld GEMS:%lu/%lu", static_cast<long>(camX),
-                         static_cast<long>(camY), static_cast<unsigned long>(gemsTaken),
-                         static_cast<unsigned long>(kGemCount));
-        kiv_BgTextPrintF(kHudBg, 1, 2, 0, "TILES:%03lu/%lu VRAM/ROM",
-                         static_cast<unsigned long>(worldSet->RamTileListPos),
-                         static_cast<unsigned long>(WORLD_TILE_COUNT));
-        kiv_BgTextPrintF(kHudBg, 1, 3, 0, "SCR:%05lu OUT:%05lu TXT:%05lu", static_cast<unsigned long>(gBudget.scroll),
-                         static_cast<unsigned long>(gBudget.transmit), static_cast<unsigned long>(gBudget.text));
-        kiv_BgTextPrintF(kHudBg, 1, 4, 0, "FRAME:%06lu OF 280896", static_cast<unsigned long>(gBudget.frame));
-        const u32 end = Cycles();
-
-        gBudget.transmit = transmitted - start;
-        gBudget.scroll = scrolled - scrollStart;
-        gBudget.text = end - textStart;
-        gBudget.frame = end - start;
-        if (gBudget.frame > gBudget.worstFrame) gBudget.worstFrame = gBudget.frame;
+        hudX = camX;
+        hudY = camY;
+        hudTiles = __kiv_TileSystemInfo[kWorldBg].pTileInfo->RamTileListPos;
     }
 }
