@@ -25,6 +25,15 @@ static_assert(sizeof(HamBg) == 12);
 extern "C" u32 __kiv_TileLoad(TileInfo *pTileInfo, u32 rom, u16 *pRomToRam, u16 *pRefCount, u32 numRam,
                               const char *function);
 
+// Where the free RAM tiles of each record's ring start (the next one to take), by
+// record index. The free tiles form a queue in pRamTileList: a tile freed by a
+// scroll goes to its back, so it is taken again only after every tile that was
+// free before it. The scroll that frees a tile runs while the screen still shows
+// the old position, and the tile's old graphics with it, until the next transmit;
+// with as many RAM tiles as the band plus the rows and columns one step can uncover
+// (kiv.h), the tiles taken before the transmit are never those still on screen.
+extern "C" u16 __kiv_TileListHead[4];
+
 // Members of the helpers below: inlined and out of the trace, like KIV_INLINE.
 #define KIV_MEMBER_INLINE inline __attribute__((always_inline, no_instrument_function))
 
@@ -36,6 +45,11 @@ constexpr u32 kRamTileMask = 0x03FF;  // the tile number of a text map entry
 constexpr const char kSource[] = "src/kivTile";
 
 KIV_INLINE TileSystemInfo &Entry(u32 bgNo) { return __kiv_TileSystemInfo[bgNo]; }
+
+// The index of a record in __kiv_TileInfo, for __kiv_TileListHead.
+KIV_INLINE u32 ListIndex(const TileInfo *info) {
+    return static_cast<u32>(ADDR(info) - ADDR(__kiv_TileInfo)) / sizeof(TileInfo);
+}
 
 // One tile's graphics from ROM (or RAM) into video RAM. Video RAM takes no byte
 // stores; whole words are copied when the source allows, else halfwords.
@@ -92,7 +106,11 @@ struct Placer {
     KIV_MEMBER_INLINE void Free(u32 ram) {
         TileInfo &set = *info;
         romToRam[set.pRamTileAux[ram]] = TILE_UNUSED;
-        set.pRamTileList[--set.RamTileListPos] = static_cast<u16>(ram);
+        const u32 used = set.RamTileListPos;
+        u32 back = __kiv_TileListHead[ListIndex(info)] + numRam - used;
+        if (back >= numRam) back -= numRam;
+        set.pRamTileList[back] = static_cast<u16>(ram);
+        set.RamTileListPos = used - 1;
     }
 
     KIV_MEMBER_INLINE u32 Load(u32 rom, const char *function) { return __kiv_TileLoad(info, rom, romToRam, refCount, numRam, function); }
