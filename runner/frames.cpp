@@ -56,8 +56,14 @@ std::vector<int64_t> candidates(int64_t origin, uint32_t period, int size) {
   return out;
 }
 
+// An 8-bit channel as the console's 5 bits: the nearest value to c x 31 / 255, the
+// rule the asset tools convert pictures by. The screen's widened channels
+// (c << 3 | c >> 2) come back as they were.
+constexpr unsigned fiveBits(uint8_t c) { return (c * 31u + 127u) / 255u; }
+static_assert(fiveBits(0) == 0 && fiveBits(255) == 31 && fiveBits(132) == 16 && fiveBits(168) == 20);
+
 bool sameColour(const uint8_t* a, const uint8_t* b) {
-  return (a[0] >> 3) == (b[0] >> 3) && (a[1] >> 3) == (b[1] >> 3) && (a[2] >> 3) == (b[2] >> 3);
+  return fiveBits(a[0]) == fiveBits(b[0]) && fiveBits(a[1]) == fiveBits(b[1]) && fiveBits(a[2]) == fiveBits(b[2]);
 }
 
 // Differing pixels of the screen against the picture cropped at (x0, y0); stops

@@ -65,7 +65,9 @@ struct ModelMismatch {
 // Compares the screen with the picture cropped at every position the view allows
 // (the plane repeats every period pixels, the picture every width/height pixels,
 // so positions congruent to the origin modulo both are candidates). Colours are
-// compared at the console's 5 bits a channel. Nothing when one candidate matches.
+// compared at the console's 5 bits a channel, each 8-bit channel taken to the
+// nearest 5-bit value as the asset tools convert it. Nothing when one candidate
+// matches.
 std::optional<ModelMismatch> compareWithModel(const RgbImage& screen, const RgbImage& picture, const BgView& view);
 
 }  // namespace kivrun

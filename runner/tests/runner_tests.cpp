@@ -367,9 +367,14 @@ TEST(Model, MatchesTheCropAtAPositionTheRegistersAllow) {
   EXPECT_EQ(mismatch->x, 300);
   EXPECT_EQ(mismatch->firstX, 3);
   EXPECT_EQ(mismatch->firstY, 7);
-  // The low 3 bits of a channel are below what the console shows.
-  screen.pixels[(7 * kScreenWidth + 3) * 3 + 2] ^= 0x08 | 0x04;
-  EXPECT_FALSE(compareWithModel(screen, picture, view));
+  // 8-bit channels count as their nearest 5-bit value: 168 is 20 (as 165 is), not 21.
+  RgbImage flat = Picture(384, 320);
+  for (size_t i = 0; i < flat.pixels.size(); ++i) flat.pixels[i] = 168;
+  screen = Crop(flat, 0, 0);
+  for (size_t i = 0; i < screen.pixels.size(); ++i) screen.pixels[i] = expandChannel(20);
+  EXPECT_FALSE(compareWithModel(screen, flat, view));
+  for (size_t i = 0; i < screen.pixels.size(); ++i) screen.pixels[i] = expandChannel(21);
+  EXPECT_TRUE(compareWithModel(screen, flat, view));
   // A plane that does not repeat stands only for its own origin.
   view.periodX = 0;
   view.originX = 300;
