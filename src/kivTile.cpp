@@ -16,7 +16,8 @@ TileInfo *__kiv_TileInfo = nullptr;
 TileSystemInfo *__kiv_TileSystemInfo = nullptr;
 const TileInfo TILE_UNUSED_TILEINFOITEM = {};
 const TileSystemInfo TILE_UNUSED_TILESYSTEMINFOITEM = {0xFF, 0, nullptr};
-u16 __kiv_TileListHead[4] = {};
+// In internal RAM: every load and every free reads it.
+KIV_IWRAM_DATA u16 __kiv_TileListHead[4] = {};
 
 }  // extern "C"
 
@@ -113,14 +114,15 @@ void kiv_TileShare(u32 BgNo, u32 SourceBgNo, u8 PalNo) {
 }
 
 KIV_NOTRACE __attribute__((target("arm"), section(".iwram.kivTile.load"), noinline))
-u32 __kiv_TileLoad(TileInfo *pTileInfo, u32 rom, u16 *pRomToRam, u16 *pRefCount, u32 numRam, const char *function) {
+u32 __kiv_TileLoad(TileInfo *pTileInfo, u32 rom, u16 *pRomToRam, u16 *pRefCount, u32 numRam, u16 *pListHead,
+                   const char *function) {
     TileInfo &set = *pTileInfo;
     const u32 used = set.RamTileListPos;
     if (__builtin_expect(used >= numRam, 0))
         KIV_REPORT("pTileInfo->RamTileListPos < pTileInfo->NumTilesRam", kSource, function, __LINE__,
                         "All RAM tiles are in use: no room to load another ROM tile. Create the tile set with more RAM tiles.");
     // The oldest free tile: see __kiv_TileListHead.
-    u16 &head = __kiv_TileListHead[ListIndex(pTileInfo)];
+    u16 &head = *pListHead;
     const u32 ram = set.pRamTileList[head];
     head = static_cast<u16>(head + 1u == numRam ? 0u : head + 1u);
     set.RamTileListPos = used + 1;

@@ -23,7 +23,7 @@ static_assert(sizeof(HamBg) == 12);
 // registers already, since each field read from the record costs about seven
 // cycles.
 extern "C" u32 __kiv_TileLoad(TileInfo *pTileInfo, u32 rom, u16 *pRomToRam, u16 *pRefCount, u32 numRam,
-                              const char *function);
+                              u16 *pListHead, const char *function);
 
 // Where the free RAM tiles of each record's ring start (the next one to take), by
 // record index. The free tiles form a queue in pRamTileList: a tile freed by a
@@ -46,9 +46,11 @@ constexpr const char kSource[] = "src/kivTile";
 
 KIV_INLINE TileSystemInfo &Entry(u32 bgNo) { return __kiv_TileSystemInfo[bgNo]; }
 
-// The index of a record in __kiv_TileInfo, for __kiv_TileListHead.
-KIV_INLINE u32 ListIndex(const TileInfo *info) {
-    return static_cast<u32>(ADDR(info) - ADDR(__kiv_TileInfo)) / sizeof(TileInfo);
+// The free-list head of a record: records are 60 bytes apart, and offset x 1093 >> 16
+// divides the four offsets by 60 without a division.
+static_assert(sizeof(TileInfo) == 60 && (180u * 1093u) >> 16 == 3 && (60u * 1093u) >> 16 == 1);
+KIV_INLINE u16 *ListHead(const TileInfo *info) {
+    return &__kiv_TileListHead[((ADDR(info) - ADDR(__kiv_TileInfo)) * 1093u) >> 16];
 }
 
 // One tile's graphics from ROM (or RAM) into video RAM. Video RAM takes no byte
@@ -80,6 +82,7 @@ struct Placer {
     u32 numRom;
     u32 numRam;
     u32 palBits;
+    u16 *listHead;
 
     KIV_MEMBER_INLINE explicit Placer(const TileSystemInfo &bg)
         : info(bg.pTileInfo),
@@ -87,7 +90,8 @@ struct Placer {
           refCount(info->pRefCount),
           numRom(info->NumTilesRom),
           numRam(info->NumTilesRam),
-          palBits(bg.PalBits) {}
+          palBits(bg.PalBits),
+          listHead(ListHead(info)) {}
 
     // Drops one reference of the RAM tile that a map entry names. An entry that
     // names no RAM tile of the set, or one without references (a cleared map),
@@ -107,13 +111,13 @@ struct Placer {
         TileInfo &set = *info;
         romToRam[set.pRamTileAux[ram]] = TILE_UNUSED;
         const u32 used = set.RamTileListPos;
-        u32 back = __kiv_TileListHead[ListIndex(info)] + numRam - used;
+        u32 back = *listHead + numRam - used;
         if (back >= numRam) back -= numRam;
         set.pRamTileList[back] = static_cast<u16>(ram);
         set.RamTileListPos = used - 1;
     }
 
-    KIV_MEMBER_INLINE u32 Load(u32 rom, const char *function) { return __kiv_TileLoad(info, rom, romToRam, refCount, numRam, function); }
+    KIV_MEMBER_INLINE u32 Load(u32 rom, const char *function) { return __kiv_TileLoad(info, rom, romToRam, refCount, numRam, listHead, function); }
 
     // Places ROM tile `rom` into *entry with `mode` (1 draw, 2 release, 3 both);
     // `function` names the caller in a report. Where the new tile is loaded
