@@ -12,12 +12,14 @@ inline constexpr std::string_view kControlPrefix = "@@kiv:";
 inline constexpr size_t kMaxShotNameLength = 64;
 
 struct ControlCommand {
-  enum class Kind { Exit, Keys, Shot, AssertScreen, Invalid };
+  enum class Kind { Exit, Keys, Shot, AssertScreen, Layers, Capture, Invalid };
   Kind kind = Kind::Invalid;
   // Exit: the code, or nothing when the ROM sent one we cannot pass on
   // (the run then stops and fails, see error).
   std::optional<int> exitCode;
   uint32_t keys = 0;      // Keys
+  uint32_t layers = 0;    // Layers
+  uint32_t address = 0;   // Capture
   std::string shotName;   // Shot
   std::string error;      // Invalid, and Exit without a usable code
 };
