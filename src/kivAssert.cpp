@@ -187,6 +187,9 @@ KIV_NOTRACE __attribute__((noreturn)) void __kiv_AssertScreenShow(AssertInfo *pI
 
     kiv_IntrStopAll();
     KIV_REG_IME = 0;
+    // The effect module is started here as the pad module is below: the game may
+    // never have started it.
+    kiv_FxInit();
     kiv_FxSetMode(FX_LAYER_ALL, FX_LAYER_ALL, FX_MODE_NONE);
     kiv_FxTransmit();
     // Mode 3 with background 2 alone, and the halfword after the display control
