@@ -226,7 +226,7 @@ const char *const kNoneUntraced[] = {nullptr};
 TEST_CASE("every function of a module that is not started names its init" * doctest::test_suite("checks")) {
     StartAndQuitAll();
     for (const ModuleTable &module : kModules) {
-        CAPTURE(module.file);
+        INFO("module " << doctest::String(module.file));
         kivt::ExpectChecks(module.file, module.cases, module.count, kNoneUntraced);
     }
 }
