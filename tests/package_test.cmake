@@ -39,6 +39,11 @@ elseif(MODE STREQUAL "install")
   endforeach()
   run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples/template" -B "${WORK}/template"
     "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_TOOLCHAIN_FILE=${prefix}/lib/cmake/kiv/gba.toolchain.cmake")
+  # A game copied from the template builds optimised unless told otherwise.
+  file(STRINGS "${WORK}/template/CMakeCache.txt" build_type REGEX "^CMAKE_BUILD_TYPE:")
+  if(NOT build_type MATCHES "=RelWithDebInfo$")
+    message(FATAL_ERROR "the template's default build type is not RelWithDebInfo: ${build_type}")
+  endif()
   run("${CMAKE_COMMAND}" --build "${WORK}/template")
   expect_template_runs("${prefix}/bin/kiv-run" "${WORK}/template/template.gba")
 else()
