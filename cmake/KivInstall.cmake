@@ -15,7 +15,7 @@ install(TARGETS ${KIV_EXPORTED_LIBRARIES} EXPORT kivTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 install(FILES ${KIV_PUBLIC_HEADERS} DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
-install(FILES platform/gba.ld platform/rom_header.S DESTINATION "${KIV_INSTALL_DATADIR}")
+install(FILES platform/gba.ld platform/rom_header.S fonts/kiv_font.png DESTINATION "${KIV_INSTALL_DATADIR}")
 install(EXPORT kivTargets NAMESPACE kiv:: DESTINATION "${KIV_INSTALL_CMAKEDIR}")
 
 configure_package_config_file("${CMAKE_CURRENT_LIST_DIR}/kivConfig.cmake.in"

@@ -5,7 +5,8 @@
 # console runtime, and turns it into <name>.gba with a valid cartridge header.
 #
 # TRACE compiles the ROM's own C and C++ sources with the instrumentation the
-# library has, so a failed check's call stack lists the game's functions too.
+# library has, so a failed check's call stack lists the game's functions too; with
+# the release variant it does nothing.
 # RELEASE links the release variant of libkiv (no checks, no call-stack trace),
 # DEBUG the debug one; without either, KIV_RELEASE chooses (off: debug).
 #
@@ -97,7 +98,9 @@ function(kiv_add_rom name)
     endif()
     list(APPEND kiv_libs kiv::${lib})
   endforeach()
-  if(ROM_TRACE)
+  # The release variant keeps no call-stack trace: instrumenting the game would only
+  # cost cycles there.
+  if(ROM_TRACE AND NOT release)
     target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:${KIV_TRACE_FLAGS}>)
   endif()
   # The header's branch to _start pulls in the start-up code, and with it the

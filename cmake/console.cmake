@@ -86,7 +86,10 @@ foreach(lib IN LISTS KIV_EXPORTED_LIBRARIES)
   add_library(kiv::${lib} ALIAS ${lib})
 endforeach()
 # Public headers, installed as they are.
-set(KIV_PUBLIC_HEADERS include/kiv.h include/kiv_hw.h include/ham.h)
+set(KIV_PUBLIC_HEADERS include/kiv.h include/kiv_hw.h include/ham.h include/kiv_font.h)
+# The default font's picture (kiv_font.h says how to load it), installed beside the
+# linker script; KIV_FONT_PICTURE names it in this tree and in the installed package.
+set(KIV_FONT_PICTURE "${PROJECT_SOURCE_DIR}/fonts/kiv_font.png" CACHE INTERNAL "kiv's default font picture")
 
 include("${CMAKE_CURRENT_LIST_DIR}/KivInstall.cmake")
 

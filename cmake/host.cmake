@@ -21,6 +21,16 @@ add_subdirectory(tools/kiv-header)
 set(KIV_RUN_BIOS "" CACHE FILEPATH "BIOS image to run the test ROMs with (empty: the emulator's built-in one)")
 option(KIV_RELEASE "Link the project's ROMs with the release variant of libkiv" OFF)
 
+# The test tools go to the console tree only when it builds tests; otherwise CMake
+# would warn that the project did not use them.
+set(KIV_CONSOLE_TEST_ARGS "")
+if(BUILD_TESTING)
+  set(KIV_CONSOLE_TEST_ARGS
+    "-DKIV_RUNNER=$<TARGET_FILE:kiv-run>"
+    "-DKIV_HEADER_TOOL=$<TARGET_FILE:kiv-header>"
+    "-DKIV_RUN_BIOS=${KIV_RUN_BIOS}")
+endif()
+
 include(ExternalProject)
 ExternalProject_Add(kiv_console
   SOURCE_DIR "${CMAKE_SOURCE_DIR}"
@@ -29,12 +39,13 @@ ExternalProject_Add(kiv_console
     "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/gba.toolchain.cmake"
     "-DKIV_BUILD_TESTS=${BUILD_TESTING}"
     "-DKIV_RELEASE=${KIV_RELEASE}"
-    "-DKIV_RUNNER=$<TARGET_FILE:kiv-run>"
-    "-DKIV_HEADER_TOOL=$<TARGET_FILE:kiv-header>"
-    "-DKIV_RUN_BIOS=${KIV_RUN_BIOS}"
+    ${KIV_CONSOLE_TEST_ARGS}
     "-DKIV_GFX=$<TARGET_FILE:kiv-gfx>"
   DEPENDS kiv-gfx
   BUILD_ALWAYS ON
+  # kiv_console-configure: the console tree alone, for a build of chosen ROMs in it
+  # (scripts/demo.sh builds the showcase and nothing else).
+  STEP_TARGETS configure
   INSTALL_COMMAND ""
   USES_TERMINAL_BUILD ON)
 
@@ -61,6 +72,11 @@ if(BUILD_TESTING)
         -P "${CMAKE_SOURCE_DIR}/tests/package_test.cmake")
     set_tests_properties(package.${mode} PROPERTIES TIMEOUT 900)
   endforeach()
+
+  # scripts/demo.sh builds the showcase alone, from an empty build directory.
+  add_test(NAME demo.builds-showcase-only
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/demo_builds_showcase_only.sh" "${CMAKE_BINARY_DIR}/demo-test")
+  set_tests_properties(demo.builds-showcase-only PROPERTIES TIMEOUT 1500)
 
   # The reference documentation builds without a warning.
   find_program(KIV_DOXYGEN doxygen)

@@ -239,6 +239,9 @@ extern const char KIVPAD_C[];
 #define KEY_R 0x0100
 #define KEY_L 0x0200
 #define KIV_PAD_KEY_COUNT 10
+/* The ten keys together. PadState.Held has bits 10-15 set as well, so test it
+ * through this mask: (pad->Held & KEY_ALL) is non-zero while any key is held. */
+#define KEY_ALL 0x03FF
 
 /* The pad state, updated by kiv_PadCapture; per-key arrays are indexed by the key's
  * bit number (A 0 ... L 9). All counts are counts of captures. */
@@ -249,8 +252,9 @@ typedef struct PadState {
     u8 RepeatDelayCount[KIV_PAD_KEY_COUNT];  /* captures since the press (1 at the press), up to 255 */
     u8 RepeatRate[KIV_PAD_KEY_COUNT];        /* captures between pulses, minus one; 0 = off */
     u8 RepeatRateCount[KIV_PAD_KEY_COUNT];   /* captures since the last pulse once the delay passed */
-    u16 Held;                                /* complement of the key input register: keys held now
-                                                (bits 10-15 set: the register's unused bits read 0) */
+    u16 Held;                                /* complement of the key input register: keys held now,
+                                                and bits 10-15 always set (the register's unused bits
+                                                read 0): test Held & KEY_ALL, never Held alone */
     u32 Ticks[KIV_PAD_KEY_COUNT];            /* captures in a row the key has been held; 0 when up */
     u8 Mode;                                 /* 1: Pressed reports presses; 0: releases */
 } PadState;
@@ -883,16 +887,16 @@ extern const char KIVMAPDRAWER_C[];
 
 #define BG_VIRTUAL 4
 
-#define MAP_FLAGS_SCROLLLEFT 0x0020
-#define MAP_FLAGS_SCROLLRIGHT 0x0040
-#define MAP_FLAGS_SCROLLUP 0x0080
-#define MAP_FLAGS_SCROLLDOWN 0x0100
-#define MAP_FLAGS_TRANSMITONSCROLL 0x0200
-#define MAP_FLAGS_ROTATION 0x0400
-#define MAP_FLAGS_DTR 0x0800
-#define MAP_FLAGS_NOTRANSMIT 0x1000
-#define MAP_FLAGS_VISIBLEAREA 0x2000
-#define MAP_FLAGS_CUSTOMDRAWER 0x4000
+#define MAP_FLAGS_SCROLLLEFT 0x0020 /* scrolling toward smaller X is allowed */
+#define MAP_FLAGS_SCROLLRIGHT 0x0040 /* scrolling toward larger X is allowed */
+#define MAP_FLAGS_SCROLLUP 0x0080 /* scrolling toward smaller Y is allowed */
+#define MAP_FLAGS_SCROLLDOWN 0x0100 /* scrolling toward larger Y is allowed */
+#define MAP_FLAGS_TRANSMITONSCROLL 0x0200 /* kiv_MapScroll writes the scroll registers itself, kiv_MapTransmit skips the map: set it when you scroll in the vertical blank */
+#define MAP_FLAGS_ROTATION 0x0400 /* a rotation map (backgrounds 2 and 3, one-byte entries); wins over MAP_FLAGS_DTR */
+#define MAP_FLAGS_DTR 0x0800 /* dynamic tile reloading: entries name ROM tiles of the background's tile set (kiv_TileCreate first); fixed at creation */
+#define MAP_FLAGS_NOTRANSMIT 0x1000 /* no function writes the scroll registers: for a map whose position you write yourself (raster effects, say) */
+#define MAP_FLAGS_VISIBLEAREA 0x2000 /* keep only the visible 31 x 21 tiles drawn instead of the whole hardware map: less work per scroll, and needed with MAP_FLAGS_DTR so that only visible tiles take RAM tiles */
+#define MAP_FLAGS_CUSTOMDRAWER 0x4000 /* keep the drawer functions given in the MapDesc (kiv_MapCreateIndirect) instead of the library's */
 
 #define MAP_BOUND_LEFT 1
 #define MAP_BOUND_RIGHT 2
@@ -973,7 +977,11 @@ void kiv_MapQuit(void);
  * and its elements are ROM tile numbers, and enough RAM tiles (kiv_TileCreate).
  * Text map data must be halfword-aligned. With MAP_FLAGS_VISIBLEAREA the band is
  * 31 x 21 tiles, or the whole hardware map where that is smaller (16 x 16 rotation).
- * Creation writes the scroll registers at once, whatever the transmit flags. */
+ * Creation writes the scroll registers at once, whatever the transmit flags.
+ * Flags: MAP_FLAGS_... ORed with the hardware map's screen size code in bits 0-1
+ * (text maps 0: 32x32, 1: 64x32, 2: 32x64, 3: 64x64 tiles; rotation maps 0: 16x16
+ * up to 3: 128x128). The usual scrolled map takes 0x23E0: the four directions,
+ * MAP_FLAGS_TRANSMITONSCROLL and MAP_FLAGS_VISIBLEAREA. */
 void kiv_MapCreate(u32 BgNo, u32 Width, u32 Height, const void *pData, u8 DataTypeSize, u32 Flags);
 void kiv_MapCreateIndirect(const MapDesc *pDesc);
 void kiv_MapDelete(u32 BgNo);

@@ -172,7 +172,9 @@ KIV_NOTRACE void Assert_DisplayCallStackTracePage(const AssertInfo *) {
         if (address == 0 || level == 0) break;
         const char *name = kiv_DebugCallStackTraceGetFuntionName(level);
         char text[12];
-        snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(address));
+        // The code's address, as a disassembly or the map file gives it: Thumb
+        // functions are entered at their address + 1, ARM functions are not.
+        snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(address & ~1u));
         Assert_FillRect(5, 22 + 8 * k, 230, 7, kBox);
         Assert_PrintString(6, 23 + 8 * k, text, kValue);
         Assert_PrintString(70, 23 + 8 * k, name, kValue);
@@ -187,6 +189,9 @@ KIV_NOTRACE __attribute__((noreturn)) void __kiv_AssertScreenShow(AssertInfo *pI
 
     kiv_IntrStopAll();
     KIV_REG_IME = 0;
+    // The effect module is started here as the pad module is below: the game may
+    // never have started it.
+    kiv_FxInit();
     kiv_FxSetMode(FX_LAYER_ALL, FX_LAYER_ALL, FX_MODE_NONE);
     kiv_FxTransmit();
     // Mode 3 with background 2 alone, and the halfword after the display control

@@ -249,9 +249,10 @@ void kiv_BgTextInit(void *pBuffer) {
     kiv_DmaSet16(pBuffer, 0, KIV_SUBSYSTEM_BGTEXT_REQUIREDMEMORY / 2);
 }
 
-void kiv_BgTextQuit(void) { __kiv_pBgTextInfo = nullptr; }
+void kiv_BgTextQuit(void) { KIV_BGTEXT_STARTED(); __kiv_pBgTextInfo = nullptr; }
 
 void kiv_BgTextCreate(u32 BgNo, u8 CharW, u8 CharH, const u16 *pMap, const char *pCharSet, u16 *pCharLUT, u32 Flags) {
+    KIV_BGTEXT_STARTED();
     KIV_CHECK(CharW > 0, "CharW must not be zero. It must hold the width in tiles of one character.");
     KIV_CHECK(CharH > 0, "CharH must not be zero. It must hold the height in tiles of one character.");
     KIV_CHECK(pMap != NULL, "pMap must not be NULL. It must point to the map the text should using.");
@@ -285,11 +286,13 @@ void kiv_BgTextCreate(u32 BgNo, u8 CharW, u8 CharH, const u16 *pMap, const char 
 }
 
 void kiv_BgTextDelete(u32 BgNo) {
+    KIV_BGTEXT_STARTED();
     KIV_CHECK((GetTextInfo(BgNo).Flags&BGTEXT_FLAGS_CREATED) != 0, KIV_BGTEXT_NOT_CREATED);
     GetTextInfo(BgNo) = BgTextInfo{};
 }
 
 void kiv_BgTextPrint(u32 BgNo, u32 X, u32 Y, u32, const char *pText) {
+    KIV_BGTEXT_STARTED();
     KIV_CHECK((GetTextInfo(BgNo).Flags&BGTEXT_FLAGS_CREATED) != 0, KIV_BGTEXT_NOT_CREATED);
     const BgTextInfo &info = GetTextInfo(BgNo);
     __kiv_BgTextCache = MEM_VRAM + 0x800u * MapSet(BgNo).ScreenBase;
@@ -358,6 +361,7 @@ void kiv_BgTextPrint(u32 BgNo, u32 X, u32 Y, u32, const char *pText) {
 }
 
 void kiv_BgTextPrintF(u32 BgNo, u32 X, u32 Y, u32 Unused, const char *pFormat, ...) {
+    KIV_BGTEXT_STARTED();
     // Bounded: longer text is cut to the buffer, never written past it. The common
     // conversions are formatted here; the C library takes every other format whole.
     char text[KIV_BGTEXT_PRINTF_BUFFER];
@@ -371,6 +375,7 @@ void kiv_BgTextPrintF(u32 BgNo, u32 X, u32 Y, u32 Unused, const char *pFormat, .
 }
 
 void kiv_BgTextClear(u32 BgNo, u32 Char) {
+    KIV_BGTEXT_STARTED();
     const HamMapSet &set = MapSet(BgNo);
     kiv_DmaSet16(reinterpret_cast<void *>(MEM_VRAM + 0x800u * set.ScreenBase), GetTextInfo(BgNo).pCharLUT[Char & 0xFF],
                  static_cast<u32>(set.Width) * set.Height);

@@ -31,19 +31,26 @@ const char KIVFX_C[] = "KIV Library 2.5 Special Effects Module";
 
 // Cleared with a halfword fill: it must be halfword-aligned.
 u8 __kiv_EffectInfo[6] __attribute__((aligned(4)));
+u8 kivFxDebugInited = FALSE;
 
-void kiv_FxTransmit(void) { Write(); }
+void kiv_FxTransmit(void) { KIV_FX_STARTED(); Write(); }
 
-void kiv_FxReset(void) { Reset(); }
+void kiv_FxReset(void) { KIV_FX_STARTED(); Reset(); }
 
 void kiv_FxInit(void) {
+    kivFxDebugInited = TRUE;
     KeepString(KIVFX_C);
     Reset();
 }
 
-void kiv_FxQuit(void) { Reset(); }
+void kiv_FxQuit(void) {
+    KIV_FX_STARTED();
+    Reset();
+    kivFxDebugInited = FALSE;
+}
 
 void kiv_FxSetMode(u32 SourceLayer, u32 TargetLayer, u32 FxMode) {
+    KIV_FX_STARTED();
     KIV_CHECK(SourceLayer <= FX_LAYER_ALL, "SourceLayer value seems to be wrong.");
     KIV_CHECK(TargetLayer <= FX_LAYER_ALL, "TargetLayer value seems to be wrong.");
     KIV_CHECK(FxMode < 4, "FxMode must not be greater than 3.");
@@ -52,6 +59,7 @@ void kiv_FxSetMode(u32 SourceLayer, u32 TargetLayer, u32 FxMode) {
 }
 
 void kiv_FxSetAlphaLevel(u32 SourceIntensity, u32 TargetIntensity) {
+    KIV_FX_STARTED();
     KIV_CHECK(SourceIntensity <= 16, "SourceIntensity must between 0..16.");
     KIV_CHECK(TargetIntensity <= 16, "TargetIntensity must between 0..16.");
     __kiv_EffectInfo[2] = static_cast<u8>(SourceIntensity);
@@ -59,6 +67,7 @@ void kiv_FxSetAlphaLevel(u32 SourceIntensity, u32 TargetIntensity) {
 }
 
 void kiv_FxSetBrightnessLevel(u32 Intensity) {
+    KIV_FX_STARTED();
     KIV_CHECK(Intensity <= 16, "Intensity must between 0..16.");
     __kiv_EffectInfo[4] = static_cast<u8>(Intensity);
     __kiv_EffectInfo[5] = 0;

@@ -60,4 +60,31 @@ KIV_INLINE void kivDropReport(const char *, ...) {}
 #define KIV_TRACE_HOOK(hook, function, callSite) ((void)(function), (void)(callSite))
 #endif
 
+// A module with an init checks first, in every function that needs its state, that
+// it has been started, and names the init to call. The text of the report, as the
+// pad module has always put it.
+#define KIV_NOT_STARTED_TEXT(system, init, functions) \
+    "KIV " system " System not initialized yet. Call " init " before using any " functions " functions."
+
+// The started flags of the modules whose state needs no buffer.
+extern "C" u8 kivWinDebugInited;
+extern "C" u8 kivFxDebugInited;
+
+// One line at the top of each function; `check` is KIV_CHECK_TEXT, or the check of
+// ARM code in internal RAM. The release variant drops them with the other checks.
+#define KIV_OBJ_STARTED_WITH(check) \
+    check(__kiv_ObjInfo != NULL, "__kiv_ObjInfo != NULL", KIV_NOT_STARTED_TEXT("Object", "kiv_ObjInit", "object"))
+#define KIV_OBJ_STARTED() KIV_OBJ_STARTED_WITH(KIV_CHECK_TEXT)
+#define KIV_ROTSCALE_STARTED()                                                   \
+    KIV_CHECK(__kiv_ObjRotScaleRefCnt != NULL,                                   \
+              KIV_NOT_STARTED_TEXT("Rotation/Scaling", "kiv_ObjRotScaleInit", "rotation/scaling"))
+#define KIV_TILE_STARTED() \
+    KIV_CHECK(__kiv_TileSystemInfo != NULL, KIV_NOT_STARTED_TEXT("Tile", "kiv_TileInit", "tile"))
+#define KIV_MAP_STARTED() KIV_CHECK(__kiv_MapScrollInfo != NULL, KIV_NOT_STARTED_TEXT("Map", "kiv_MapInit", "map"))
+#define KIV_BGTEXT_STARTED() \
+    KIV_CHECK(__kiv_pBgTextInfo != NULL, KIV_NOT_STARTED_TEXT("Background Text", "kiv_BgTextInit", "background text"))
+#define KIV_WIN_STARTED() KIV_CHECK(kivWinDebugInited == TRUE, KIV_NOT_STARTED_TEXT("Window", "kiv_WinInit", "window"))
+#define KIV_FX_STARTED() \
+    KIV_CHECK(kivFxDebugInited == TRUE, KIV_NOT_STARTED_TEXT("Special Effects", "kiv_FxInit", "special effects"))
+
 #endif

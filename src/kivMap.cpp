@@ -61,12 +61,14 @@ void kiv_MapInit(void *pBuffer) {
 }
 
 void kiv_MapQuit(void) {
+    KIV_MAP_STARTED();
     for (u32 bg = 0; bg <= BG_VIRTUAL; ++bg)
         if (Record(bg).BgNo != kUnused) kiv_MapDelete(bg);
     __kiv_MapScrollInfo = nullptr;
 }
 
 void kiv_MapCreate(u32 BgNo, u32 Width, u32 Height, const void *pData, u8 DataTypeSize, u32 Flags) {
+    KIV_MAP_STARTED();
     KIV_MAP_CHECK_BGNO();
     const MapDesc desc = {
         static_cast<u8>(BgNo),
@@ -88,6 +90,7 @@ void kiv_MapCreate(u32 BgNo, u32 Width, u32 Height, const void *pData, u8 DataTy
 }
 
 void kiv_MapCreateIndirect(const MapDesc *pDesc) {
+    KIV_MAP_STARTED();
     const u32 BgNo = pDesc->BgNo;
     KIV_MAP_CHECK_BGNO();
     KIV_CHECK(pDesc->DataTypeSize > 0, "DataTypeSize must not be 0. It must represent the size in bytes of one element in pData.");
@@ -140,6 +143,7 @@ void kiv_MapCreateIndirect(const MapDesc *pDesc) {
 }
 
 void kiv_MapDelete(u32 BgNo) {
+    KIV_MAP_STARTED();
     KIV_MAP_CHECK_BGNO();
     if (BgNo != BG_VIRTUAL) {
         KIV_CHECK(ham_bg[BgNo].mi != NULL, "The map from specified background is uninitialized already.");
@@ -150,16 +154,19 @@ void kiv_MapDelete(u32 BgNo) {
 }
 
 u32 kiv_MapExists(u32 BgNo) {
+    KIV_MAP_STARTED();
     KIV_MAP_CHECK_BGNO();
     return Record(BgNo).BgNo != kUnused ? TRUE : FALSE;
 }
 
 u32 kiv_MapGetFlags(u32 BgNo) {
+    KIV_MAP_STARTED();
     KIV_MAP_CHECK_BGNO();
     return Record(BgNo).Flags;
 }
 
 void kiv_MapSetFlags(u32 BgNo, u32 Flags) {
+    KIV_MAP_STARTED();
     KIV_MAP_CHECK_BGNO();
     const u32 OldDtr = Record(BgNo).Flags & MAP_FLAGS_DTR;
     const u32 NewDtr = Flags & MAP_FLAGS_DTR;
@@ -168,6 +175,7 @@ void kiv_MapSetFlags(u32 BgNo, u32 Flags) {
 }
 
 void kiv_MapSetBounds(u32 BgNo, s32 Left, s32 Top, s32 Right, s32 Bottom, u32 BoundMask) {
+    KIV_MAP_STARTED();
     KIV_MAP_CHECK_BGNO();
     if (BoundMask != 0) {
         KIV_CHECK(Left <= Right, "Left must be smaller than Right.");
@@ -182,12 +190,14 @@ void kiv_MapSetBounds(u32 BgNo, s32 Left, s32 Top, s32 Right, s32 Bottom, u32 Bo
 }
 
 void kiv_MapGetPosition(u32 BgNo, s32 *pX, s32 *pY) {
+    KIV_MAP_STARTED();
     KIV_MAP_CHECK_BGNO();
     *pX = Record(BgNo).Position.X;
     *pY = Record(BgNo).Position.Y;
 }
 
 void kiv_MapConvertPositionToTiles(u32 BgNo, s32 X, s32 Y, s32 *pTileX, s32 *pTileY) {
+    KIV_MAP_STARTED();
     KIV_MAP_CHECK_BGNO();
     const MapScrollInfo &m = Record(BgNo);
     s32 tx = kiv_SwiMod(X >> kTileShift, m.Size.X);
@@ -199,6 +209,7 @@ void kiv_MapConvertPositionToTiles(u32 BgNo, s32 X, s32 Y, s32 *pTileX, s32 *pTi
 }
 
 const void *kiv_MapGetTilePtrAt(u32 BgNo, s32 X, s32 Y) {
+    KIV_MAP_STARTED();
     KIV_MAP_CHECK_BGNO();
     const MapScrollInfo &m = Record(BgNo);
     s32 tx, ty;
@@ -207,17 +218,20 @@ const void *kiv_MapGetTilePtrAt(u32 BgNo, s32 X, s32 Y) {
 }
 
 void kiv_MapRedrawEx(u32 BgNo, u32 Mode) {
+    KIV_MAP_STARTED();
     KIV_MAP_CHECK_BGNO();
     MapScrollInfo &m = Record(BgNo);
     UpdateBandRows(&m, m.Position.Y >> kTileShift, Mode);
 }
 
 void kiv_MapRedraw(u32 BgNo) {
+    KIV_MAP_STARTED();
     KIV_MAP_CHECK_BGNO();
     kiv_MapRedrawEx(BgNo, MAP_UPDATE_DRAW | MAP_UPDATE_RELEASE);
 }
 
 void kiv_MapSetMapDrawerFunctions(u32 BgNo) {
+    KIV_MAP_STARTED();
     KIV_MAP_CHECK_BGNO();
     MapScrollInfo &m = Record(BgNo);
     if (m.BgNo == kUnused) return;
@@ -234,6 +248,11 @@ void kiv_MapSetMapDrawerFunctions(u32 BgNo) {
         }
     }
     if (BgNo == BG_VIRTUAL) return;
+    if (m.pRowFunc == __kiv_MapDrawerTileRowFuncImplementation)
+        KIV_CHECK_TEXT(__kiv_TileSystemInfo != NULL && __kiv_TileSystemInfo[BgNo].pTileInfo != NULL,
+                       "__kiv_TileSystemInfo[BgNo].pTileInfo != NULL",
+                       "A map with MAP_FLAGS_DTR draws through the tile system, and the background has no tile set of it. "
+                       "Call kiv_TileCreate (or kiv_TileShare) for the background first.");
     // Exactly the hardware map: two bytes an entry on a text map, one on a rotation
     // map, whatever the size of the application's elements.
     const HamMapSet &set = *ham_bg[BgNo].mi;
@@ -309,6 +328,7 @@ void kiv_MapUpdateColumn(MapScrollInfo *pMapInfo, s32 Column, u32 Mode) {
 // ------------------------------------------------------------- scrolling
 
 u32 kiv_MapScroll(u32 BgNo, s32 dX, s32 dY) {
+    KIV_MAP_STARTED();
     KIV_MAP_CHECK_BGNO();
     MapScrollInfo &m = Record(BgNo);
     const u32 flags = m.Flags;
@@ -351,12 +371,14 @@ u32 kiv_MapScroll(u32 BgNo, s32 dX, s32 dY) {
 }
 
 void kiv_MapSetPosition(u32 BgNo, s32 X, s32 Y) {
+    KIV_MAP_STARTED();
     KIV_MAP_CHECK_BGNO();
     const MapScrollInfo &m = Record(BgNo);
     kiv_MapScroll(BgNo, X - m.Position.X, Y - m.Position.Y);
 }
 
 void kiv_MapJumpTo(u32 BgNo, u32 Where) {
+    KIV_MAP_STARTED();
     KIV_MAP_CHECK_BGNO();
     if (Where == 0) return;
     const MapScrollInfo &m = Record(BgNo);

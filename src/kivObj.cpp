@@ -99,7 +99,7 @@ void kiv_ObjClearOAM(void) {
     kiv_DmaSet32(reinterpret_cast<void *>(KIV_MEM_OAM), KIV_ATTR0_DISABLE, KIV_OBJ_COUNT * 2);
 }
 
-u32 kiv_ObjAllocVram(u32 BlockCount) { return AllocRun(__kiv_ObjAllocMap, __kiv_ObjAllocPrevMatch, BlockCount); }
+u32 kiv_ObjAllocVram(u32 BlockCount) { KIV_OBJ_STARTED(); return AllocRun(__kiv_ObjAllocMap, __kiv_ObjAllocPrevMatch, BlockCount); }
 
 void *kiv_ObjSetupMemory(void *pBuffer, u32 Flag) {
     void *p = GetNextWordAlignedMemoryAddr(pBuffer, 0);
@@ -142,6 +142,7 @@ void kiv_ObjInit(void *pBuffer) {
 }
 
 void kiv_ObjQuit(void) {
+    KIV_OBJ_STARTED();
     kiv_ObjReset(NULL);
     __kiv_ObjAllocMap = nullptr;
     __kiv_ObjInfo = nullptr;
@@ -150,25 +151,28 @@ void kiv_ObjQuit(void) {
 
 // ------------------------------------------------------ list and queries
 
-u32 kiv_ObjExists(u8 Handle) { return Exists(Handle) ? TRUE : FALSE; }
+u32 kiv_ObjExists(u8 Handle) { KIV_OBJ_STARTED(); return Exists(Handle) ? TRUE : FALSE; }
 
-u8 kiv_ObjGetFirst(void) { return static_cast<u8>(__kiv_ObjFirst); }
-u8 kiv_ObjGetLast(void) { return static_cast<u8>(__kiv_ObjLast); }
-u8 kiv_ObjGetNext(u8 Handle) { return Record(Handle).Next; }
-u8 kiv_ObjGetPrev(u8 Handle) { return Record(Handle).Prev; }
-u32 kiv_ObjGetFreeSlots(void) { return __kiv_ObjCount; }
+u8 kiv_ObjGetFirst(void) { KIV_OBJ_STARTED(); return static_cast<u8>(__kiv_ObjFirst); }
+u8 kiv_ObjGetLast(void) { KIV_OBJ_STARTED(); return static_cast<u8>(__kiv_ObjLast); }
+u8 kiv_ObjGetNext(u8 Handle) { KIV_OBJ_STARTED(); return Record(Handle).Next; }
+u8 kiv_ObjGetPrev(u8 Handle) { KIV_OBJ_STARTED(); return Record(Handle).Prev; }
+u32 kiv_ObjGetFreeSlots(void) { KIV_OBJ_STARTED(); return __kiv_ObjCount; }
 
 u8 kiv_ObjGetOamSlot(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return static_cast<u8>(Record(Handle).Flags >> OBJ_FLAGS_OAMSLOT_SHIFT);
 }
 
 u32 kiv_ObjIsClone(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return (Record(Handle).Flags & OBJ_FLAGS_CLONE) ? TRUE : FALSE;
 }
 
 void kiv_ObjSetBehind(u8 Handle, u8 TargetHandle) {
+    KIV_OBJ_STARTED();
     KIV_CHECK(Handle != TargetHandle, "Cannot change Z-Order of the same object");
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_OBJ_CHECK_HANDLE(TargetHandle);
@@ -185,6 +189,7 @@ void kiv_ObjSetBehind(u8 Handle, u8 TargetHandle) {
 }
 
 void kiv_ObjSetBefore(u8 Handle, u8 TargetHandle) {
+    KIV_OBJ_STARTED();
     KIV_CHECK(Handle != TargetHandle, "Cannot change z-order of the same object");
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_OBJ_CHECK_HANDLE(TargetHandle);
@@ -201,11 +206,13 @@ void kiv_ObjSetBefore(u8 Handle, u8 TargetHandle) {
 }
 
 void kiv_ObjSendToBack(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     if ((__kiv_ObjLast & 0xFF) != Handle) kiv_ObjSetBehind(Handle, static_cast<u8>(__kiv_ObjLast));
 }
 
 void kiv_ObjBringToFront(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     if ((__kiv_ObjFirst & 0xFF) != Handle) kiv_ObjSetBefore(Handle, static_cast<u8>(__kiv_ObjFirst));
 }
@@ -213,11 +220,13 @@ void kiv_ObjBringToFront(u8 Handle) {
 // ------------------------------------------------------------ attributes
 
 void kiv_ObjSetX(u8 Handle, u16 X) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     SetBits(Record(Handle).Attr1, kAttr1X, X & kAttr1X);
 }
 
 void kiv_ObjSetY(u8 Handle, u16 Y) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     SetBits(Record(Handle).Attr0, kAttr0Y, Y & kAttr0Y);
 }
@@ -229,6 +238,7 @@ KIV_NOTRACE __attribute__((target("arm"), section(".iwram.kivObj.setxy"), noinli
     void *const self = reinterpret_cast<void *>(&kiv_ObjSetXY);
     void *const caller = __builtin_return_address(0);
     KIV_TRACE_HOOK(__kiv_TraceEnterArm, self, caller);
+    KIV_OBJ_STARTED_WITH(KIV_IWRAM_CHECK_TEXT);
     KIV_OBJ_IWRAM_CHECK_HANDLE(Handle);
     // Attr0 and Attr1 are one word: one read and one write.
     u32a *attr01 = reinterpret_cast<u32a *>(&Record(Handle).Attr0);
@@ -237,36 +247,42 @@ KIV_NOTRACE __attribute__((target("arm"), section(".iwram.kivObj.setxy"), noinli
 }
 
 void kiv_ObjSetPrio(u8 Handle, u32 Prio) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(Prio < 4, "Prio must between 0..3");
     SetBits(Record(Handle).Attr2, kAttr2Prio, Prio << kAttr2PrioShift);
 }
 
 void kiv_ObjSetPalette(u8 Handle, u32 PaletteBank) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(PaletteBank <= 15, "PaletteBank must not be greater than 15");
     SetBits(Record(Handle).Attr2, kAttr2Palette, PaletteBank << kAttr2PaletteShift);
 }
 
 void kiv_ObjSetMode(u8 Handle, u32 Mode) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(Mode <= 2, "Mode must not be greater than 2");
     SetBits(Record(Handle).Attr0, kAttr0Mode, Mode << kAttr0ModeShift);
 }
 
 void kiv_ObjSetHFlip(u8 Handle, u32 Value) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(Value <= 1, KIV_OBJ_NOT_BOOL);
     SetBits(Record(Handle).Attr1, kAttr1HFlip, Value ? kAttr1HFlip : 0);
 }
 
 void kiv_ObjSetVFlip(u8 Handle, u32 Value) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(Value <= 1, KIV_OBJ_NOT_BOOL);
     SetBits(Record(Handle).Attr1, kAttr1VFlip, Value ? kAttr1VFlip : 0);
 }
 
 void kiv_ObjSetHVFlip(u8 Handle, u32 HFlip, u32 VFlip) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(HFlip <= 1, "HFlip must be true or false.");
     KIV_CHECK(VFlip <= 1, "VFlip must be true or false");
@@ -274,11 +290,13 @@ void kiv_ObjSetHVFlip(u8 Handle, u32 HFlip, u32 VFlip) {
 }
 
 void kiv_ObjSetMosaic(u8 Handle, u32 Value) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     SetBits(Record(Handle).Attr0, kAttr0Mosaic, Value ? kAttr0Mosaic : 0);
 }
 
 void kiv_ObjSetRotScale(u8 Handle, u32 Value) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(Value < 2, "Value must not be greater than 1.");
     ObjInfo &record = Record(Handle);
@@ -291,6 +309,7 @@ void kiv_ObjSetRotScale(u8 Handle, u32 Value) {
 }
 
 void kiv_ObjSelectRotScale(u8 Handle, u8 RotNo) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(RotNo < 32, "RotNo must be between 0..31");
     KIV_CHECK_TEXT((Record(Handle).Attr0 & kAttr0RotScale) != 0, "__kiv_ObjIsRotScale(Handle)",
@@ -301,6 +320,7 @@ void kiv_ObjSelectRotScale(u8 Handle, u8 RotNo) {
 }
 
 void kiv_ObjSetDblSize(u8 Handle, u32 Value) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(Value <= 1, KIV_OBJ_NOT_BOOL);
     // Double size only exists with rotation/scaling: turning it on turns that on too.
@@ -309,6 +329,7 @@ void kiv_ObjSetDblSize(u8 Handle, u32 Value) {
 }
 
 void kiv_ObjSetVisible(u8 Handle, u32 Value) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(Value <= 1, KIV_OBJ_NOT_BOOL);
     ObjInfo &record = Record(Handle);
@@ -316,98 +337,115 @@ void kiv_ObjSetVisible(u8 Handle, u32 Value) {
 }
 
 u16 kiv_ObjGetX(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return static_cast<u16>(Record(Handle).Attr1 & kAttr1X);
 }
 
 u8 kiv_ObjGetY(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return static_cast<u8>(Record(Handle).Attr0 & kAttr0Y);
 }
 
 u8 kiv_ObjGetPrio(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return static_cast<u8>((Record(Handle).Attr2 & kAttr2Prio) >> kAttr2PrioShift);
 }
 
 u8 kiv_ObjGetPalette(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return static_cast<u8>(Record(Handle).Attr2 >> kAttr2PaletteShift);
 }
 
 u8 kiv_ObjGetMode(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return static_cast<u8>((Record(Handle).Attr0 & kAttr0Mode) >> kAttr0ModeShift);
 }
 
 u8 kiv_ObjGetColorMode(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return static_cast<u8>((Record(Handle).Attr0 >> 13) & 1);
 }
 
 u8 kiv_ObjGetShape(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return static_cast<u8>(Shape(Record(Handle)));
 }
 
 u8 kiv_ObjGetSize(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return static_cast<u8>(Size(Record(Handle)));
 }
 
 u32 kiv_ObjGetWidth(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     const ObjInfo &record = Record(Handle);
     return KIV_OBJ_SHAPESIZE_TO_WIDTH[Size(record) * 4 + Shape(record)];
 }
 
 u32 kiv_ObjGetHeight(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     const ObjInfo &record = Record(Handle);
     return KIV_OBJ_SHAPESIZE_TO_HEIGHT[Size(record) * 4 + Shape(record)];
 }
 
 u32 kiv_ObjIsRotScale(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return (Record(Handle).Attr0 & kAttr0RotScale) ? TRUE : FALSE;
 }
 
 u32 kiv_ObjIsMosaic(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return (Record(Handle).Attr0 & kAttr0Mosaic) ? TRUE : FALSE;
 }
 
 u32 kiv_ObjIsHFlip(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return (Record(Handle).Attr1 & kAttr1HFlip) ? TRUE : FALSE;
 }
 
 u32 kiv_ObjIsVFlip(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return (Record(Handle).Attr1 & kAttr1VFlip) ? TRUE : FALSE;
 }
 
 u32 kiv_ObjIsVisible(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return (Record(Handle).Flags & OBJ_FLAGS_VISIBLE) ? TRUE : FALSE;
 }
 
 u8 kiv_ObjGetRotScale(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     const ObjInfo &record = Record(Handle);
     if (!(record.Flags & OBJ_FLAGS_ROTSCALE)) return 255;
     return static_cast<u8>((record.Attr1 & kAttr1Group) >> kAttr1GroupShift);
 }
 
-u16 kiv_ObjGetAttribute(u8 Handle, u32 Index) { return (&Record(Handle).Attr0)[Index]; }
+u16 kiv_ObjGetAttribute(u8 Handle, u32 Index) { KIV_OBJ_STARTED(); return (&Record(Handle).Attr0)[Index]; }
 
 void kiv_ObjSetVisibleAll(u32 Show) {
+    KIV_OBJ_STARTED();
     KIV_CHECK(Show <= 1, "Show must be TRUE or FALSE.");
     SetVisibleAll(Show != 0);
 }
 
-void kiv_ObjShowAll(void) { SetVisibleAll(true); }
-void kiv_ObjHideAll(void) { SetVisibleAll(false); }
+void kiv_ObjShowAll(void) { KIV_OBJ_STARTED(); SetVisibleAll(true); }
+void kiv_ObjHideAll(void) { KIV_OBJ_STARTED(); SetVisibleAll(false); }
 
 void kiv_ObjSetMosaicSize(u32 HSize, u32 VSize) {
     KIV_CHECK(HSize < 16, "HSize must beween 0..15");
@@ -419,6 +457,7 @@ void kiv_ObjSetMosaicSize(u32 HSize, u32 VSize) {
 // -------------------------------------------------------------- graphics
 
 void kiv_ObjUpdateGfx(u8 Handle, const void *pSrc) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(pSrc != NULL, "pSrc must not be NULL");
     KIV_CHECK(ADDR_HALFWORDALIGNED(pSrc), "Source address must be halfword aligned, because graphics get copied to vram using 16bit dma transfers.");
@@ -428,6 +467,7 @@ void kiv_ObjUpdateGfx(u8 Handle, const void *pSrc) {
 }
 
 void kiv_ObjUpdateGfxUnComp(u8 Handle, const void *pSrc, u32 CompressionType) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(pSrc != NULL, "pSrc must not be NULL");
     // The table has five entries; a call through a sixth would jump anywhere.
@@ -436,11 +476,13 @@ void kiv_ObjUpdateGfxUnComp(u8 Handle, const void *pSrc, u32 CompressionType) {
 }
 
 u16 kiv_ObjGetGfxSlot(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return static_cast<u16>(TileIndex(Record(Handle)));
 }
 
 u32 kiv_ObjGetSizeU16(u8 Handle) {
+    KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     return (Record(Handle).Flags & OBJ_FLAGS_BLOCKCOUNT_MASK) * 16;
 }
@@ -448,6 +490,7 @@ u32 kiv_ObjGetSizeU16(u8 Handle) {
 // ----------------------------------------------------------------- backup
 
 void kiv_ObjBackup(void *pDest, u32 Flags) {
+    KIV_OBJ_STARTED();
     KIV_CHECK(pDest != NULL, "pDest must not be NULL.");
     KIV_CHECK((u32)pDest < MEM_ROM0, "pDest cannot be located in ROM, store it in EWRAM instead.");
     KIV_CHECK(Flags == 0, "Flags must be 0 (zero) at this time.");
@@ -460,6 +503,7 @@ void kiv_ObjBackup(void *pDest, u32 Flags) {
 }
 
 void kiv_ObjRestore(const void *pSource, u32 Flags) {
+    KIV_OBJ_STARTED();
     KIV_CHECK(pSource != NULL, "pSource must not be NULL.");
     KIV_CHECK(ADDR_WORDALIGNED(pSource), "pSource must be word-aligned. Add ATTR_ALIGNED(4) to buffer declaration.");
     const u8 *end = static_cast<const u8 *>(kiv_ObjSetupMemory(const_cast<void *>(pSource), 1));

@@ -84,6 +84,7 @@ KIV_INLINE void WriteRecord(ObjInfo &record, u32 attr01, u32 attr2, u32 last, u3
 extern "C" {
 
 KIV_OBJ_IWRAM("create") u8 kiv_ObjCreateEx(const void *pGfx, u16 Attr0, u16 Attr1, u16 Attr2) {
+    KIV_OBJ_STARTED_WITH(KIV_IWRAM_CHECK_TEXT);
     if (__kiv_ObjCount == 0) return KIV_OBJ_ERR_NOHANDLE;
     const u32 shapeSize = (Attr0 >> 14) * 4 + (Attr1 >> 14);
     const u32 blocks = OBJ_SHAPESIZE_TO_BYTES_LUT[shapeSize] >> ((Attr0 & KIV_ATTR0_256_COLOURS) ? 5 : 6);
@@ -99,6 +100,7 @@ KIV_OBJ_IWRAM("create") u8 kiv_ObjCreateEx(const void *pGfx, u16 Attr0, u16 Attr
 }
 
 KIV_OBJ_IWRAM("clone") u8 kiv_ObjClone(u8 Handle, u16 X, u16 Y) {
+    KIV_OBJ_STARTED_WITH(KIV_IWRAM_CHECK_TEXT);
     KIV_OBJ_IWRAM_CHECK_HANDLE(Handle);
     if (__kiv_ObjCount == 0) return KIV_OBJ_ERR_NOHANDLE;
     const ObjInfo &source = Record(Handle);
@@ -116,6 +118,7 @@ KIV_OBJ_IWRAM("clone") u8 kiv_ObjClone(u8 Handle, u16 X, u16 Y) {
 // A handle that names no object (a second delete, say) is left alone: pushing it
 // again would hand it out twice.
 KIV_OBJ_IWRAM("delete") void kiv_ObjDelete(u8 Handle) {
+    KIV_OBJ_STARTED_WITH(KIV_IWRAM_CHECK_TEXT);
     if (!Exists(Handle)) return;
     ObjInfo &record = Record(Handle);
     const u32 tile = TileIndex(record);
@@ -236,7 +239,7 @@ extern "C" {
 // graphics, hides the entries left over and writes the 32 rotation/scaling groups.
 // Run it in the vertical blank: OAM is only reliably written then.
 KIV_OBJ_IWRAM("transmit") void kiv_ObjTransmit(void) {
-    KIV_IWRAM_CHECK(__kiv_ObjInfo != NULL, "The object module is not initialized. Call kiv_ObjInit first.");
+    KIV_OBJ_STARTED_WITH(KIV_IWRAM_CHECK_TEXT);
     ObjInfo *const records = __kiv_ObjInfo;
     CopyState st;
     st.link = (__kiv_ObjFirst & 0xFF) << 16;

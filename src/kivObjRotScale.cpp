@@ -139,6 +139,7 @@ void *kiv_ObjRotScaleSetupMemory(void *pBuffer, u32 Flag) {
 }
 
 void kiv_ObjRotScaleReset(void) {
+    KIV_ROTSCALE_STARTED();
     for (u32 i = 0; i < OBJ_ROTSCALE_COUNT; ++i) {
         __kiv_ObjRotScaleStack[i] = static_cast<u8>(i);
         __kiv_ObjRotScaleRefCnt[i] = 0;
@@ -157,14 +158,16 @@ void kiv_ObjRotScaleInit(void *pBuffer) {
 }
 
 void kiv_ObjRotScaleQuit(void) {
+    KIV_ROTSCALE_STARTED();
     kiv_ObjRotScaleReset();
     __kivObjRotScaleAttributes = nullptr;
     __kiv_ObjRotScaleRefCnt = nullptr;
 }
 
-u8 kiv_ObjRotScaleGetFreeSlots(void) { return __kiv_ObjRotScaleStackIndex; }
+u8 kiv_ObjRotScaleGetFreeSlots(void) { KIV_ROTSCALE_STARTED(); return __kiv_ObjRotScaleStackIndex; }
 
 u32 kiv_ObjRotScaleExists(u8 Handle) {
+    KIV_ROTSCALE_STARTED();
     if (Handle >= OBJ_ROTSCALE_COUNT) return FALSE;
     return __kiv_ObjRotScaleRefCnt[Handle] != 0 ? TRUE : FALSE;
 }
@@ -173,12 +176,14 @@ u32 kiv_ObjRotScaleExists(u8 Handle) {
 // the computation itself; this one checks the handle first.
 #ifndef KIV_RELEASE
 void kiv_ObjRotScaleUpdate(u8 Handle, u32 Angle, s32 ScaleX, s32 ScaleY) {
+    KIV_ROTSCALE_STARTED();
     KIV_CHECK_SLOT(Handle);
     __kiv_ObjRotScaleSet(Handle, Angle, ScaleX, ScaleY);
 }
 #endif
 
 u8 kiv_ObjRotScaleCreate(u32 Angle, s32 ScaleX, s32 ScaleY) {
+    KIV_ROTSCALE_STARTED();
     KIV_CHECK(kiv_ObjRotScaleGetFreeSlots() > 0, "All Rotation/Scaling Slots taken. Free first or clone.");
     const u8 handle = __kiv_ObjRotScaleStack[OBJ_ROTSCALE_COUNT - __kiv_ObjRotScaleStackIndex];
     --__kiv_ObjRotScaleStackIndex;
@@ -188,6 +193,7 @@ u8 kiv_ObjRotScaleCreate(u32 Angle, s32 ScaleX, s32 ScaleY) {
 }
 
 u8 kiv_ObjRotScaleClone(u8 Handle) {
+    KIV_ROTSCALE_STARTED();
     KIV_CHECK_SLOT(Handle);
     // A 256th user would wrap the count to 0: the slot would read as free
     // without being on the free stack, and be lost until the next reset.
@@ -197,6 +203,7 @@ u8 kiv_ObjRotScaleClone(u8 Handle) {
 }
 
 void kiv_ObjRotScaleDelete(u8 Handle) {
+    KIV_ROTSCALE_STARTED();
     KIV_CHECK_SLOT(Handle);
     if (--__kiv_ObjRotScaleRefCnt[Handle] == 0) {
         ++__kiv_ObjRotScaleStackIndex;
@@ -205,6 +212,7 @@ void kiv_ObjRotScaleDelete(u8 Handle) {
 }
 
 void kiv_ObjRotScaleBackup(void *pDest, u32 Flags) {
+    KIV_ROTSCALE_STARTED();
     KIV_CHECK(Flags == 0, "Flags must be 0 (zero) at this time.");
     KIV_CHECK(ADDR_WORDALIGNED(pDest), "pDest must be word-aligned. Add ATTR_ALIGNED(4) to buffer declaration.");
     kiv_DmaCopy16(pDest, __kiv_ObjRotScaleRefCnt, kImageHalfwords);
@@ -213,6 +221,7 @@ void kiv_ObjRotScaleBackup(void *pDest, u32 Flags) {
 }
 
 void kiv_ObjRotScaleRestore(const void *pSource, u32 Flags) {
+    KIV_ROTSCALE_STARTED();
     KIV_CHECK(Flags == 0, "Flags must be 0 (zero) at this time.");
     KIV_CHECK(ADDR_WORDALIGNED(pSource), "pSource must be word-aligned. Add ATTR_ALIGNED(4) to buffer declaration.");
     const u8 *end = static_cast<const u8 *>(kiv_ObjRotScaleSetupMemory(const_cast<void *>(pSource), 1));

@@ -43,6 +43,7 @@ void kiv_TileInit(void *pBuffer) {
 }
 
 void kiv_TileQuit(void) {
+    KIV_TILE_STARTED();
     for (u32 bg = 0; bg < 4; ++bg)
         if (__kiv_TileSystemInfo[bg].BgNo != 0xFF) kiv_TileDelete(bg);
     __kiv_TileSystemInfo = nullptr;
@@ -51,6 +52,7 @@ void kiv_TileQuit(void) {
 
 void kiv_TileCreate(u32 BgNo, const void *pTileData, u16 NumTilesRom, u16 *pBufferA, u16 NumTilesRam, u16 *pBufferB,
                     u8 ColMode, u8 PalNo, u8 HamParam) {
+    KIV_TILE_STARTED();
     KIV_CHECK(BgNo < 4, "BgNo must not be greater than 3");
     KIV_CHECK(pTileData != NULL, "pTileData must not be NULL. It must point to the source tileset data!");
     KIV_CHECK(NumTilesRom != 0, "NumTilesRom must be greater than 0");
@@ -91,6 +93,7 @@ void kiv_TileCreate(u32 BgNo, const void *pTileData, u16 NumTilesRom, u16 *pBuff
 }
 
 void kiv_TileDelete(u32 BgNo) {
+    KIV_TILE_STARTED();
     KIV_CHECK(BgNo < 4, "BgNo must not be greater than 3");
     KIV_CHECK(GetTileSystemInfo(BgNo).pTileInfo != NULL, "No TileInfo available for specified BgNo. It is already deinited! If you use shared tilesetdata, it got freed from another background!?");
     KIV_CHECK(GetTileSystemInfo(BgNo).pTileInfo->RefCount > 0, "TileSystem is not used.");
@@ -104,6 +107,7 @@ void kiv_TileDelete(u32 BgNo) {
 }
 
 void kiv_TileShare(u32 BgNo, u32 SourceBgNo, u8 PalNo) {
+    KIV_TILE_STARTED();
     const TileSystemInfo *pSrc = &Entry(SourceBgNo);
     KIV_CHECK_TEXT(pSrc->pTileInfo != NULL && pSrc->pTileInfo->RefCount > 0, "pSrc->pTileInfo->RefCount > 0",
                    "SourceBgNo has no tiledata, init first");
@@ -120,7 +124,8 @@ u32 __kiv_TileLoad(TileInfo *pTileInfo, u32 rom, u16 *pRomToRam, u16 *pRefCount,
     const u32 used = set.RamTileListPos;
     if (__builtin_expect(used >= numRam, 0))
         KIV_REPORT("pTileInfo->RamTileListPos < pTileInfo->NumTilesRam", kSource, function, __LINE__,
-                        "All RAM tiles are in use: no room to load another ROM tile. Create the tile set with more RAM tiles.");
+                        "All RAM tiles are in use: no room to load another ROM tile. Give a scrolled map MAP_FLAGS_VISIBLEAREA, so that "
+                        "only the visible area holds tiles; otherwise create the tile set with more RAM tiles.");
     // The oldest free tile: see __kiv_TileListHead.
     u16 &head = *pListHead;
     const u32 ram = set.pRamTileList[head];
@@ -134,9 +139,10 @@ u32 __kiv_TileLoad(TileInfo *pTileInfo, u32 rom, u16 *pRomToRam, u16 *pRefCount,
     return ram;
 }
 
-u32 kiv_TileIsGraphicLoaded(u32 BgNo, u32 RomTileNo) { return IsLoaded(BgNo, RomTileNo) ? TRUE : FALSE; }
+u32 kiv_TileIsGraphicLoaded(u32 BgNo, u32 RomTileNo) { KIV_TILE_STARTED(); return IsLoaded(BgNo, RomTileNo) ? TRUE : FALSE; }
 
 void kiv_TilePreloadGraphic(u32 BgNo, u32 RomTileNo) {
+    KIV_TILE_STARTED();
     KIV_CHECK_TEXT(!IsLoaded(BgNo, RomTileNo), "!__kiv_TileIsGraphicLoaded(BgNo, RomTileNo)",
                    "Graphic is already loaded. Check if graphic is already loaded before trying to preload one.");
     u16 scratch = 0;
@@ -145,6 +151,7 @@ void kiv_TilePreloadGraphic(u32 BgNo, u32 RomTileNo) {
 }
 
 void kiv_TileReleaseGraphic(u32 BgNo, u32 RomTileNo) {
+    KIV_TILE_STARTED();
     KIV_CHECK_TEXT(IsLoaded(BgNo, RomTileNo), "__kiv_TileIsGraphicLoaded(BgNo, RomTileNo)",
                    "Graphic is not loaded, therefore it cannot be released.");
     u16 entry = Entry(BgNo).pTileInfo->pRomToRam[RomTileNo];
@@ -168,14 +175,17 @@ KIV_INLINE void Reload(u32 bgNo, u32 romTileNo, const void *pGraphic, u32 halfwo
 }  // namespace
 
 void kiv_TileReloadGraphic16(u32 BgNo, u32 RomTileNo, const void *pGraphic) {
+    KIV_TILE_STARTED();
     Reload(BgNo, RomTileNo, pGraphic, 16, __func__);
 }
 
 void kiv_TileReloadGraphic256(u32 BgNo, u32 RomTileNo, const void *pGraphic) {
+    KIV_TILE_STARTED();
     Reload(BgNo, RomTileNo, pGraphic, 32, __func__);
 }
 
 void kiv_TileReloadGraphic(u32 BgNo, u32 RomTileNo, const void *pGraphic) {
+    KIV_TILE_STARTED();
     if (ham_bg[BgNo].ti->ColMode != 0)
         kiv_TileReloadGraphic256(BgNo, RomTileNo, pGraphic);
     else
@@ -183,6 +193,7 @@ void kiv_TileReloadGraphic(u32 BgNo, u32 RomTileNo, const void *pGraphic) {
 }
 
 void kiv_TileSetMapTile(u32 BgNo, u16 *pMapEntry, const u16 *pSrcMapEntry, u32 Mode) {
+    KIV_TILE_STARTED();
     KIV_CHECK(BgNo < 4, "BgNo must not be greater than 3");
     KIV_CHECK(GetTileSystemInfo(BgNo).pTileInfo != NULL, "The background has no tile set of the tile system. Call kiv_TileCreate or kiv_TileShare first.");
     KIV_CHECK(pMapEntry != NULL, "pMapEntry must not be NULL");

@@ -44,21 +44,26 @@ const char KIVWIN_C[] = "KIV Library 2.5 Window Module";
 const u16 INITIAL_WINDOWINFO[6] = {0, 0, 0, 0, 0, 0};
 u16 __kiv_WinInfo[6] __attribute__((aligned(4)));
 WinDebugInfo __kiv_WinDebugInfo[3];
+u8 kivWinDebugInited = FALSE;
 
-void kiv_WinTransmit(void) { kiv_DmaCopy16(reinterpret_cast<void *>(kRegWindows), __kiv_WinInfo, 6); }
+void kiv_WinTransmit(void) { KIV_WIN_STARTED(); kiv_DmaCopy16(reinterpret_cast<void *>(kRegWindows), __kiv_WinInfo, 6); }
 
 void kiv_WinInit(void) {
+    kivWinDebugInited = TRUE;
     KeepString(KIVWIN_C);
     Reset();
 }
 
 void kiv_WinQuit(void) {
+    KIV_WIN_STARTED();
     for (u32 winNo = 0; winNo < kWindowCount; ++winNo) SetEnable(winNo, false);
     Reset();
+    kivWinDebugInited = FALSE;
 }
 
 void kiv_WinCreateEx(u8 WinNo, u8 Left, u8 Top, u8 Right, u8 Bottom, u8 InsideFlags, u8 OutsideFlags,
                      u8 SkipOutsideFlags) {
+    KIV_WIN_STARTED();
     KIV_CHECK(WinNo < 3, "WinNo must not be greater than 2. Only Win 0, 1 and 2 exist. Win 2 is for Objects only!");
     KIV_CHECK(InsideFlags < 64, "InsideFlags must not be greater than 63. You probably specified wrong values.");
     KIV_CHECK(OutsideFlags < 64, "OutsiteFlags must not be greater than 63. You probably specified wrong values.");
@@ -77,10 +82,12 @@ void kiv_WinCreateEx(u8 WinNo, u8 Left, u8 Top, u8 Right, u8 Bottom, u8 InsideFl
 }
 
 void kiv_WinCreate(u8 WinNo, u8 Left, u8 Top, u8 Right, u8 Bottom, u8 InsideFlags, u8 OutsideFlags) {
+    KIV_WIN_STARTED();
     kiv_WinCreateEx(WinNo, Left, Top, Right, Bottom, InsideFlags, OutsideFlags, FALSE);
 }
 
 void kiv_WinDelete(u8 WinNo) {
+    KIV_WIN_STARTED();
     KIV_CHECK(WinNo < 3, "WinNo must not be greater than 2. Only Win 0, 1 and 2 exist.");
     KIV_CHECK(GetWinDebugInfo(WinNo).Created == TRUE, KIV_WIN_NOT_CREATED);
     SetEnable(WinNo, false);
@@ -88,11 +95,13 @@ void kiv_WinDelete(u8 WinNo) {
 }
 
 void kiv_WinSetRegion(u8 WinNo, u8 Left, u8 Top, u8 Right, u8 Bottom) {
+    KIV_WIN_STARTED();
     KIV_CHECK(WinNo < 2, "WinNo must not be greater than 1. Only for Win 0 and 1 can regions be specified.");
     Region(WinNo, Left, Top, Right, Bottom);
 }
 
 void kiv_WinSetInsideFlags(u8 WinNo, u8 InsideFlags) {
+    KIV_WIN_STARTED();
     KIV_CHECK(WinNo < 2, "WinNo must not be greater than 1.");
     KIV_CHECK(InsideFlags < 64, "InsideFlags must not be greater than 63. You probably specified wrong values.");
     KIV_CHECK(GetWinDebugInfo(WinNo).Created == TRUE, KIV_WIN_NOT_CREATED);
@@ -100,6 +109,7 @@ void kiv_WinSetInsideFlags(u8 WinNo, u8 InsideFlags) {
 }
 
 void kiv_WinSetOutsideFlags(u8 WinNo, u8 OutsideFlags) {
+    KIV_WIN_STARTED();
     KIV_CHECK(WinNo < 2, "WinNo must not be greater than 1!");
     KIV_CHECK(OutsideFlags < 64, "OutsiteFlags must not be greater than 63. You probably specified wrong values.");
     KIV_CHECK(GetWinDebugInfo(WinNo).Created == TRUE, KIV_WIN_NOT_CREATED);
@@ -109,18 +119,21 @@ void kiv_WinSetOutsideFlags(u8 WinNo, u8 OutsideFlags) {
 // A window number past 2 would read past the records and reach display control
 // bits that are no window's, so it is refused like everywhere else.
 void kiv_WinShow(u8 WinNo) {
+    KIV_WIN_STARTED();
     KIV_CHECK(WinNo < 3, "WinNo must not be greater than 2. Only Win 0, 1 and 2 exist.");
     KIV_CHECK(GetWinDebugInfo(WinNo).Created == TRUE, KIV_WIN_NOT_CREATED);
     SetEnable(WinNo, true);
 }
 
 void kiv_WinHide(u8 WinNo) {
+    KIV_WIN_STARTED();
     KIV_CHECK(WinNo < 3, "WinNo must not be greater than 2. Only Win 0, 1 and 2 exist.");
     KIV_CHECK(GetWinDebugInfo(WinNo).Created == TRUE, KIV_WIN_NOT_CREATED);
     SetEnable(WinNo, false);
 }
 
 void kiv_WinSetVisible(u8 WinNo, u8 Visible) {
+    KIV_WIN_STARTED();
     KIV_CHECK(WinNo < 3, "WinNo must not be greater than 2. Only Win 0, 1 and 2 exist.");
     KIV_CHECK(GetWinDebugInfo(WinNo).Created == TRUE, KIV_WIN_NOT_CREATED);
     SetEnable(WinNo, Visible != FALSE);

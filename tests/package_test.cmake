@@ -29,7 +29,8 @@ elseif(MODE STREQUAL "install")
   set(prefix "${WORK}/prefix")
   run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
   foreach(f include/kiv.h include/kiv_hw.h include/ham.h lib/libkiv.a lib/libkiv-release.a lib/libham.a
-            lib/libham-release.a lib/libkivsys.a share/kiv/gba.ld share/kiv/rom_header.S bin/kiv-run
+            lib/libham-release.a lib/libkivsys.a share/kiv/gba.ld share/kiv/rom_header.S include/kiv_font.h
+            share/kiv/kiv_font.png bin/kiv-run
             bin/tintor bin/kiv-gfx bin/kiv-header lib/cmake/kiv/kivConfig.cmake lib/cmake/kiv/KivRom.cmake
             lib/cmake/kiv/KivAssets.cmake lib/cmake/kiv/gba.toolchain.cmake)
     if(NOT EXISTS "${prefix}/${f}")
@@ -38,6 +39,11 @@ elseif(MODE STREQUAL "install")
   endforeach()
   run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples/template" -B "${WORK}/template"
     "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_TOOLCHAIN_FILE=${prefix}/lib/cmake/kiv/gba.toolchain.cmake")
+  # A game copied from the template builds optimised unless told otherwise.
+  file(STRINGS "${WORK}/template/CMakeCache.txt" build_type REGEX "^CMAKE_BUILD_TYPE:")
+  if(NOT build_type MATCHES "=RelWithDebInfo$")
+    message(FATAL_ERROR "the template's default build type is not RelWithDebInfo: ${build_type}")
+  endif()
   run("${CMAKE_COMMAND}" --build "${WORK}/template")
   expect_template_runs("${prefix}/bin/kiv-run" "${WORK}/template/template.gba")
 else()

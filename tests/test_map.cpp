@@ -474,7 +474,7 @@ TEST_CASE("a band that needs more RAM tiles than the set has stops in the drawer
     kiv_TileCreate(0, kTiles16.words, kRomTiles, gRomToRam, 40, gRamTables, 0, 0, 0);
     static const kivt::CheckCase cases[] = {
         {"pool full", [] { kiv_MapCreate(0, kW, kH, gData, 2, 0x21E0 | MAP_FLAGS_DTR); }, "pTileInfo->RamTileListPos < pTileInfo->NumTilesRam",
-         "__kiv_MapDrawerTileRowFuncImplementation", "All RAM tiles are in use: no room to load another ROM tile. Create the tile set with more RAM tiles."},
+         "__kiv_MapDrawerTileRowFuncImplementation", "All RAM tiles are in use: no room to load another ROM tile. Give a scrolled map MAP_FLAGS_VISIBLEAREA, so that only the visible area holds tiles; otherwise create the tile set with more RAM tiles."},
     };
     kivt::ExpectChecks("src/kivTile", cases);
     // A table of its own: the line order of checks holds within one table.

@@ -173,7 +173,7 @@ TEST_CASE("checks of the internal-RAM code: clone and transmit" * doctest::test_
 
     kiv_ObjQuit();
     static const kivt::CheckCase transmit[] = {
-        {"transmit before init", [] { kiv_ObjTransmit(); }, "__kiv_ObjInfo != NULL", "kiv_ObjTransmit", "The object module is not initialized. Call kiv_ObjInit first."},
+        {"transmit before init", [] { kiv_ObjTransmit(); }, "__kiv_ObjInfo != NULL", "kiv_ObjTransmit", "KIV Object System not initialized yet. Call kiv_ObjInit before using any object functions."},
     };
     kivt::ExpectChecks("src/kivObj.text.iwram", transmit);
     kiv_ObjInit(gBuffer);

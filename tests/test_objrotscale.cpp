@@ -156,7 +156,7 @@ TEST_CASE("carving, init, reset and quit") {
         CHECK(__kivObjRotScaleAttributes == nullptr);
         CHECK(__kiv_ObjRotScaleStack == base + 32);
         CHECK(base[0] == 0);  // reset before forgetting
-        CHECK(kiv_ObjRotScaleGetFreeSlots() == OBJ_ROTSCALE_COUNT);
+        CHECK(__kiv_ObjRotScaleStackIndex == OBJ_ROTSCALE_COUNT);
         RotScaleFixture::Start();
     }
 }

@@ -165,6 +165,8 @@ TEST_CASE_FIXTURE(PadFixture, "mode 1 reports presses, mode 0 releases; Held is 
             const PadState &pad = CaptureWith(steps[i].keys);
             CHECK(pad.Pressed == (mode ? steps[i].pressedMode1 : steps[i].pressedMode0));
             CHECK(pad.Held == (kUnusedBits | steps[i].keys));
+            // The named mask of the ten keys leaves exactly the keys held.
+            CHECK((pad.Held & KEY_ALL) == steps[i].keys);
             CHECK(pad.Mode == mode);
         }
     }

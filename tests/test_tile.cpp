@@ -260,7 +260,7 @@ TEST_CASE("placement: a full pool of RAM tiles stops, and never takes a tile in 
     for (u32 i = 0; i < 3; ++i) Place(0, entries[i], static_cast<u16>(10 + i), 1);
     static const kivt::CheckCase cases[] = {
         {"pool full", [] { Place(0, entries[3], 20, 1); }, "pTileInfo->RamTileListPos < pTileInfo->NumTilesRam", "kiv_TileSetMapTile",
-         "All RAM tiles are in use: no room to load another ROM tile. Create the tile set with more RAM tiles."},
+         "All RAM tiles are in use: no room to load another ROM tile. Give a scrolled map MAP_FLAGS_VISIBLEAREA, so that only the visible area holds tiles; otherwise create the tile set with more RAM tiles."},
     };
     kivt::ExpectChecks("src/kivTile", cases);
     for (u32 i = 0; i < 3; ++i) CHECK(RamTileHolds(Info(0), i, 10 + i));

@@ -141,11 +141,13 @@ TEST_CASE("show, hide, visibility, delete and region touch their own bit or half
     CHECK(RegDisplayControl == 0x0F43);
     for (u32 i = 0; i < 6; ++i) CHECK(__kiv_WinInfo[i] == 0);
     CHECK(GetWinDebugInfo(1).Created == FALSE);
+    kiv_WinInit();  // the fixture quits once more
 }
 
 // ------------------------------------------------------------------ effects
 
 TEST_CASE("every check of the effect functions" * doctest::test_suite("checks")) {
+    kiv_FxInit();
     static const kivt::CheckCase cases[] = {
         {"source 64, mode also too large", [] { kiv_FxSetMode(64, 0, 4); }, "SourceLayer <= FX_LAYER_ALL", "kiv_FxSetMode", "SourceLayer value seems to be wrong."},
         {"target 64", [] { kiv_FxSetMode(63, 64, 4); }, "TargetLayer <= FX_LAYER_ALL", "kiv_FxSetMode", "TargetLayer value seems to be wrong."},
@@ -155,6 +157,7 @@ TEST_CASE("every check of the effect functions" * doctest::test_suite("checks"))
         {"brightness 17", [] { kiv_FxSetBrightnessLevel(17); }, "Intensity <= 16", "kiv_FxSetBrightnessLevel", "Intensity must between 0..16."},
     };
     kivt::ExpectChecks("src/kivFx", cases);
+    kiv_FxQuit();
 }
 
 TEST_CASE("effect setters fill their own bytes of the shadow") {

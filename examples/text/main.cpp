@@ -1,17 +1,17 @@
-// Text on a background: a font drawn as a picture (one 8 x 8 glyph per
-// character, in the order of kChars), its tiles loaded into video RAM once, and
+// Text on a background: kiv's default font (one 8 x 8 glyph per character, in
+// the order of KIV_FONT_CHARS), its tiles loaded into video RAM once, and
 // kiv_BgTextPrintF writing map entries. A counts up; the frame counter runs.
 #include <ham.h>
 #include <kiv.h>
+#include <kiv_font.h>
 #include <kiv_hw.h>
 
-#include "font.h"  // made at build time from showcase/assets/font.png (kind text)
+#include "font.h"  // made at build time from KIV_FONT_PICTURE (kind text)
 
 namespace {
 
 constexpr u32 kBg = 0;
-constexpr char kChars[] = " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ:.,-+/()!";
-static_assert(sizeof kChars - 1 == FONT_MAP_WIDTH, "one glyph per character");
+static_assert(sizeof KIV_FONT_CHARS - 1 == FONT_MAP_WIDTH, "one glyph per character");
 
 alignas(4) u8 gTextBuffer[KIV_SUBSYSTEM_BGTEXT_REQUIREDMEMORY];
 u16 gCharLut[256];  // per character code: its glyph's entry in the font map
@@ -22,8 +22,11 @@ void OnVBlank() { kiv_IntrAcknowledge(INT_TYPE_VBL); }
 
 int main() {
     kiv_IntrStartHandler(INT_TYPE_VBL, OnVBlank);
-    kiv_PalBgLoad(fontPalette, FONT_PALETTE_COUNT);  // the glyphs' colours are in bank 1
-    KIV_BG_PALETTE[0] = KIV_RGB15(4, 6, 14);  // the backdrop behind the glyphs
+    // The glyphs' colours are in bank KIV_FONT_BANK: load that bank alone. The
+    // whole array starts at bank 0 and would overwrite the colours of a map drawn
+    // there. Entry 0 of bank 0 is the backdrop behind everything.
+    kiv_PalBgLoad16(reinterpret_cast<const u16 *>(fontPalette) + 16 * KIV_FONT_BANK, KIV_FONT_BANK);
+    KIV_BG_PALETTE[0] = KIV_RGB15(4, 6, 14);
     kiv_BgTextInit(gTextBuffer);
     kiv_PadInit();
 
@@ -31,7 +34,7 @@ int main() {
     // of each glyph, flips included where kiv-gfx merged mirrored glyphs.
     ham_bg[kBg].ti = ham_InitTileSet(fontTiles, FONT_TILES_SIZE / 2, 0, 0);
     ham_bg[kBg].mi = ham_InitMapEmptySet(0, 0);  // 32 x 32, cleared: tile 0 is the space
-    kiv_BgTextCreate(kBg, 1, 1, reinterpret_cast<const u16 *>(fontMap), kChars, gCharLut, BGTEXT_FLAGS_MAKELUT);
+    kiv_BgTextCreate(kBg, 1, 1, reinterpret_cast<const u16 *>(fontMap), KIV_FONT_CHARS, gCharLut, BGTEXT_FLAGS_MAKELUT);
     ham_InitBg(kBg, 1, 0, 0);
     ham_SetBgMode(0);
 
