@@ -329,4 +329,8 @@ RgbImage Emulator::screen() const {
   return image;
 }
 
+mCore* Emulator::core() const {
+  return state_->core;
+}
+
 }  // namespace kivrun

@@ -10,6 +10,8 @@
 
 #include "screen.h"
 
+struct mCore;
+
 namespace kivrun {
 
 class Emulator {
@@ -62,6 +64,9 @@ class Emulator {
   // that whole frame; in the middle of one, the lines drawn of it on top of
   // the rest of the previous frame.
   RgbImage screen() const;
+
+  // The emulated console itself, for the profiler's sampling; valid after load().
+  mCore* core() const;
 
  private:
   struct State;

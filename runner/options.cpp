@@ -165,6 +165,14 @@ struct Parser {
       return true;
     }
 
+    if (name == "--profile") {
+      if (value.empty()) {
+        return fail("--profile needs a file name prefix");
+      }
+      options.profilePrefix = value;
+      return true;
+    }
+
     FrameAction action;
     action.spelling = spelling;
     std::string_view rest;
@@ -280,9 +288,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   app.add_flag("--help", help)->disable_flag_override();
   app.add_flag("--verbose", verbose)->disable_flag_override();
   app.add_option("ROM", rom);
-  static constexpr std::array<const char*, 12> kWithValue{
+  static constexpr std::array<const char*, 13> kWithValue{
       "--frames", "--timeout", "--end-at", "--shot", "--shot-dir", "--compare",
-      "--diff-dir", "--keys", "--peek", "--expect", "--bios", "--gdb"};
+      "--diff-dir", "--keys", "--peek", "--expect", "--bios", "--gdb", "--profile"};
   std::array<std::vector<std::string>, kWithValue.size()> values;
   for (size_t i = 0; i < kWithValue.size(); ++i) {
     app.add_option(kWithValue[i], values[i])
@@ -356,6 +364,8 @@ have completed (frame 0 is power-on).
   --gdb PORT            wait for a GDB client on 127.0.0.1:PORT before the
                         first instruction (the frame limit and timeout still
                         apply: raise them for a long session)
+  --profile PREFIX      profile the run: PREFIX.txt (functions by share of
+                        the CPU's cycles) and PREFIX.png (busy cycles per frame)
   --verbose             print the emulator's own log to standard error
   --help                print this text
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -13,6 +14,7 @@
 
 #include "control.h"
 #include "emulator.h"
+#include "profile.h"
 #include "screen.h"
 
 namespace kivrun {
@@ -82,6 +84,10 @@ class Session {
       }
       std::fprintf(stderr, "kiv-run: waiting for a debugger on 127.0.0.1:%u\n", unsigned{*options_.gdbPort});
     }
+    if (!options_.profilePrefix.empty()) {
+      profiler_ = std::make_unique<Profiler>();
+      profiler_->attach(emulator_.core());
+    }
 
     std::vector<const FrameAction*> schedule;
     for (const FrameAction& action : options_.actions) {
@@ -123,8 +129,17 @@ class Session {
         break;  // the ROM exited during this frame, which therefore did not complete
       }
       ++framesDone_;
+      if (profiler_) {
+        profiler_->endFrame();
+      }
     }
     emulator_.flushMessages();
+    if (profiler_) {
+      profiler_->detach();
+      if (!profiler_->write(options_.profilePrefix, options_.romPath, error)) {
+        fail("--profile: " + error);
+      }
+    }
 
     if (limitReached) {
       std::fprintf(stderr, "kiv-run: frame limit %u reached without exit\n", options_.frameLimit);
@@ -290,6 +305,7 @@ class Session {
 
   const Options& options_;
   Emulator emulator_;
+  std::unique_ptr<Profiler> profiler_;  // after the emulator: it goes first
   uint32_t framesDone_ = 0;
   bool failed_ = false;
   std::optional<int> romExitCode_;
