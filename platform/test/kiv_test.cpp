@@ -25,20 +25,24 @@ struct CaseBody {
 };
 std::vector<CaseBody> gBodies;
 
+funcType BodyOf(const TestCase *test) {
+    for (const CaseBody &entry : gBodies)
+        if (entry.test == test) return entry.body;
+    return nullptr;
+}
+
+u32 gTraceLevel;
+
 // Every case body runs in here (subcases call it once per pass).
 void RunCase() {
-    const TestCase *test = doctest::detail::g_cs->currentTest;
-    funcType body = nullptr;
-    for (const CaseBody &entry : gBodies)
-        if (entry.test == test) body = entry.body;
-    const u32 traceLevel = kiv_DebugCallStackTraceGetCurrentLevel();
+    gTraceLevel = kiv_DebugCallStackTraceGetCurrentLevel();
     if (setjmp(gLeaveCase) == 0) {
         gInCase = true;
-        body();
+        BodyOf(doctest::detail::g_cs->currentTest)();
     }
     gInCase = false;
     // A jump skips the exit hooks of the traced functions it leaves.
-    kiv_DebugCallStackTraceSetCurrentLevel(traceLevel);
+    kiv_DebugCallStackTraceSetCurrentLevel(gTraceLevel);
 }
 
 // doctest's console output, plus the end of a case at a failed REQUIRE.
