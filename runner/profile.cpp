@@ -182,8 +182,9 @@ void onSample(mTiming* timing, void* context, uint32_t cyclesLate) {
   const ARMCore* cpu = event->cpu;
   Sample sample;
   sample.thumb = cpu->executionMode == MODE_THUMB;
-  // The PC runs two instructions ahead of the one about to execute (the pipeline).
-  sample.address = static_cast<uint32_t>(cpu->gprs[ARM_PC]) - (sample.thumb ? 4u : 8u);
+  // Between two instructions the emulator's PC is one instruction ahead of the next
+  // to execute (it reads as two ahead only while that one executes).
+  sample.address = static_cast<uint32_t>(cpu->gprs[ARM_PC]) - (sample.thumb ? 2u : 4u);
   sample.halted = cpu->halted != 0;
   event->profiler->record(sample);
   // On a fixed grid of emulated time, however late this one ran.

@@ -66,12 +66,13 @@ void OnLibraryCheck(AssertInfo *info) {
         char entry[16];
         snprintf(entry, sizeof entry, "\n  #%lu ", static_cast<unsigned long>(i));
         stack += entry;
-        stack += info->ppCallStack[i];
+        stack += doctest::String(info->ppCallStack[i]);
     }
     ADD_FAIL_CHECK_AT(info->pFile, info->Line,
-                      "library check failed: " << info->pExpression << " in " << info->pFunction << ": "
-                                               << info->pDescription << "\ncall stack, innermost first:"
-                                               << stack);
+                      "library check failed: " << doctest::String(info->pExpression) << " in "
+                                               << doctest::String(info->pFunction) << ": "
+                                               << doctest::String(info->pDescription)
+                                               << "\ncall stack, innermost first:" << stack);
     longjmp(gLeaveCase, 1);
 }
 

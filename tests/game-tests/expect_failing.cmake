@@ -4,10 +4,10 @@
 function(kiv_expect_failing_output out)
   string(REGEX REPLACE "\n" " " flat "${out}")
   foreach(expected
-      "failing_test.cpp\\(9\\): ERROR: CHECK\\( AddPoints\\(1, 2\\) == 4 \\) is NOT correct"
+      "failing_test.cpp:9: ERROR: CHECK\\( AddPoints\\(1, 2\\) == 4 \\) is NOT correct"
       "the case goes on after a failed CHECK"
-      "failing_test.cpp\\(14\\): ERROR: REQUIRE\\( AddPoints\\(0, 0\\) == 1 \\) is NOT correct"
-      "src/kivDma\\([0-9]+\\): ERROR: library check failed: pDest != NULL in kiv_DmaCopy32: [^ ]"
+      "failing_test.cpp:14: FATAL ERROR: REQUIRE\\( AddPoints\\(0, 0\\) == 1 \\) is NOT correct"
+      "src/kivDma:[0-9]+: ERROR: library check failed: pDest != NULL in kiv_DmaCopy32: [^ ]"
       "call stack, innermost first: +#0 kiv_DmaCopy32"
       "the last case ran"
       "test cases: 4 \\| 1 passed \\| 3 failed")

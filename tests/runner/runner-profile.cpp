@@ -6,21 +6,15 @@
 #include "kiv.h"
 #include "kivtest.h"
 
-extern "C" {
+namespace {
+void OnVBlank() { kiv_IntrAcknowledge(INT_TYPE_VBL); }
+}  // namespace
 
-__attribute__((noinline, target("thumb"))) void SpinInRom(u32 count) {
-    asm volatile("1: subs %0, #1\n\tbne 1b" : "+l"(count) : : "cc");
-}
-
-__attribute__((noinline, target("arm"), section(".iwram"))) void SpinInIwram(u32 count) {
-    asm volatile("1: subs %0, %0, #1\n\tbne 1b" : "+r"(count) : : "cc");
-}
-
-}  // extern "C"
+// runner-profile-spin.S
+extern "C" void SpinInRom(u32 count);
+extern "C" void SpinInIwram(u32 count);
 
 namespace {
-
-void OnVBlank() { kiv_IntrAcknowledge(INT_TYPE_VBL); }
 
 // Called through a pointer: a branch with link cannot reach internal RAM from ROM.
 void (*volatile spinInIwram)(u32) = SpinInIwram;
