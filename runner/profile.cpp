@@ -225,12 +225,14 @@ void Profiler::endFrame() {
 }
 
 std::vector<uint64_t> Profiler::busyCyclesPerFrame() const {
+  // Samples fall on a grid of their own, so a frame busy throughout may hold one
+  // sample more than its cycles: no frame is shown busier than it is long.
   std::vector<uint64_t> cycles;
   for (const uint64_t samples : frameBusy_) {
-    cycles.push_back(samples * kSamplePeriod);
+    cycles.push_back(std::min<uint64_t>(samples * kSamplePeriod, kCyclesPerFrame));
   }
   if (busy_ + halted_ > 0 && busy_ > busyAtFrameStart_) {
-    cycles.push_back((busy_ - busyAtFrameStart_) * kSamplePeriod);
+    cycles.push_back(std::min<uint64_t>((busy_ - busyAtFrameStart_) * kSamplePeriod, kCyclesPerFrame));
   }
   return cycles;
 }
