@@ -6,7 +6,7 @@
 # cases in SOURCES: the linker leaves out cases in a static library that nothing
 # references. FRAMES is the run's frame limit (default 3600, one minute of console
 # time).
-function(kiv_add_test name)
+function(_kiv_add_test name)
   cmake_parse_arguments(T "" "FRAMES" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT T_SOURCES)
     message(FATAL_ERROR "kiv_add_test(${name}): give the test sources with SOURCES")
@@ -20,8 +20,16 @@ function(kiv_add_test name)
   kiv_add_rom(${name} SOURCES ${T_SOURCES} LIBRARIES ${T_LIBRARIES} kiv::kiv_test DEBUG)
   # doctest's headers note an ABI change of GCC 7.1 that does not concern a ROM.
   target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-psabi>)
-  enable_testing()
   if(KIV_RUNNER)
     add_test(NAME ${name} COMMAND "${KIV_RUNNER}" "${CMAKE_CURRENT_BINARY_DIR}/${name}.gba" --frames ${T_FRAMES})
+  else()
+    message(WARNING "kiv_add_test(${name}): kiv-run is not known (KIV_RUNNER): the ROM is built, not registered with ctest")
   endif()
 endfunction()
+
+# A macro, so that testing is enabled in the caller's directory (ctest reads the
+# tests of the build's top directory and below).
+macro(kiv_add_test)
+  enable_testing()
+  _kiv_add_test(${ARGV})
+endmacro()

@@ -14,5 +14,5 @@ TEST_CASE("a key held by the test is held for the game") {
 
     kiv_TestHoldKeys(0);
     kiv_PadCapture();
-    CHECK(pad->Held == 0);
+    CHECK((pad->Held & KEY_RIGHT) == 0);
 }

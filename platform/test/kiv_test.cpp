@@ -96,5 +96,6 @@ int main() {
     doctest::Context context;
     context.setOption("no-colors", true);
     context.setOption("reporters", "kiv");
+    context.setOption("no-version", true);  // its "run with --help" has no command line here
     return context.run();
 }
