@@ -10,7 +10,8 @@ function(kiv_expect_failing_output out)
       "src/kivDma:[0-9]+: ERROR: library check failed: pDest != NULL in kiv_DmaCopy32: [^ ]"
       "call stack, innermost first: +#0 kiv_DmaCopy32"
       "the last case ran"
-      "test cases: 4 \\| 1 passed \\| 3 failed")
+      "test cases: 4 \\| 1 passed \\| 3 failed"
+      "assertions: 5 \\| 2 passed \\| 3 failed")
     if(NOT flat MATCHES "${expected}")
       message(FATAL_ERROR "missing from the output: ${expected}\n${out}")
     endif()

@@ -23,5 +23,7 @@ TEST_CASE("a failed library check") {
 
 TEST_CASE("a passing case after the failed ones") {
     CHECK(AddPoints(2, 3) == 5);
+    // The jump out of the failed library check left no traced call behind.
+    CHECK(kiv_DebugCallStackTraceGetCurrentLevel() == 0);
     printf("the last case ran\n");
 }
