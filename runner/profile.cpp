@@ -8,6 +8,7 @@
 #include <mgba/internal/arm/arm.h>
 
 #include <cxxabi.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -478,6 +479,13 @@ namespace {
 template <typename Writer>
 bool writeWhole(const std::string& path, std::string& error, Writer writeTo) {
   const std::string temporary = path + ".part" + std::to_string(getpid());
+  // Made here, so that nothing already there is written over.
+  const int made = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (made < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  close(made);
   if (!writeTo(temporary, error)) {
     std::remove(temporary.c_str());
     return false;

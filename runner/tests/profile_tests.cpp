@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
 #include "profile.h"
 
 namespace kivrun {
@@ -172,6 +173,17 @@ TEST(Plot, BarsShowEachFramesBusyCyclesAgainstTheFrameAndTheVerticalBlank) {
   const int vblankRow = bottom - static_cast<int>((uint64_t{kCyclesPerVBlank} * 240 + kCyclesPerFrame / 2) / kCyclesPerFrame);
   EXPECT_NE(colour(left + 100 - 100 % 8, vblankRow), background);
   EXPECT_EQ(colour(left + 100 - 100 % 8, vblankRow + 1), background);
+}
+
+TEST(ProfileOption, NamesThePrefix) {
+  const char* given[] = {"kiv-run", "game.elf", "--profile", "out/game"};
+  const ParsedCommandLine line = parseCommandLine(4, given);
+  ASSERT_EQ(line.status, ParsedCommandLine::Status::Run) << line.error;
+  EXPECT_EQ(line.options.profilePrefix, "out/game");
+  const char* empty[] = {"kiv-run", "game.elf", "--profile="};
+  EXPECT_EQ(parseCommandLine(3, empty).status, ParsedCommandLine::Status::Error);
+  const char* none[] = {"kiv-run", "game.elf"};
+  EXPECT_EQ(parseCommandLine(2, none).options.profilePrefix, "");
 }
 
 }  // namespace

@@ -96,3 +96,10 @@ expect_near("ARM code in internal RAM, by address" ${sum} ${iwram} 1)
 if(NOT EXISTS "${WORK}/gba.png")
   message(FATAL_ERROR "no plot written for the .gba")
 endif()
+
+# A profile that cannot be written fails the run, and leaves nothing behind.
+execute_process(COMMAND "${RUNNER}" "${ROM}.gba" --profile "${WORK}/no-such-directory/p"
+  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT code EQUAL 1 OR NOT err MATCHES "kiv-run: --profile: cannot write .*no-such-directory/p.txt")
+  message(FATAL_ERROR "an unwritable profile: code ${code}, ${err}")
+endif()
