@@ -1,6 +1,6 @@
-// The game's own tests, run on the console: `ctest` in the build directory builds
-// nothing more, it runs template-test.gba in kiv-run (see kiv_add_test). Add your
-// cases here, or more files to kiv_add_test's SOURCES.
+// The game's own tests, run on the console: the build makes template-test.gba
+// beside the game, and `ctest --test-dir build` runs it in kiv-run (see
+// kiv_add_test in CMakeLists.txt). Add your cases here, or more files to its SOURCES.
 #include <kiv_test.h>
 
 TEST_CASE("a key held by the test is held for the game") {
