@@ -74,6 +74,12 @@ if(leftovers)
   message(FATAL_ERROR "temporary files left behind: ${leftovers}")
 endif()
 
+# Sampling leaves the console alone: the cycles the ROM measures are those of a plain run.
+run("${RUNNER}" "${ROM}.elf")
+if(NOT run_output STREQUAL measured)
+  message(FATAL_ERROR "the profiled run differs from a plain one:\n${measured}\n${run_output}")
+endif()
+
 # The same run gives the same profile.
 run("${RUNNER}" "${ROM}.elf" --profile "${WORK}/again")
 foreach(ext txt png)
