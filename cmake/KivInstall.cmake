@@ -6,16 +6,19 @@ include(CMakePackageConfigHelpers)
 
 # The CMake modules a game's project gets from find_package(kiv), each included by
 # the package file; a new helper (kiv_add_...) is one more name here.
-set(KIV_PACKAGE_MODULES KivRom.cmake KivAssets.cmake)
+set(KIV_PACKAGE_MODULES KivRom.cmake KivAssets.cmake KivTest.cmake)
 
 set(KIV_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/kiv")
 set(KIV_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/kiv")
 
-install(TARGETS ${KIV_EXPORTED_LIBRARIES} EXPORT kivTargets
+install(TARGETS ${KIV_EXPORTED_LIBRARIES} ${KIV_TEST_LIBRARY} EXPORT kivTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 install(FILES ${KIV_PUBLIC_HEADERS} DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 install(FILES platform/gba.ld platform/rom_header.S fonts/kiv_font.png DESTINATION "${KIV_INSTALL_DATADIR}")
+if(KIV_TEST_LIBRARY)
+  install(FILES "${KIV_DOCTEST_DIR}/doctest/doctest.h" DESTINATION "${KIV_INSTALL_DATADIR}/doctest/doctest")
+endif()
 install(EXPORT kivTargets NAMESPACE kiv:: DESTINATION "${KIV_INSTALL_CMAKEDIR}")
 
 configure_package_config_file("${CMAKE_CURRENT_LIST_DIR}/kivConfig.cmake.in"

@@ -91,6 +91,28 @@ set(KIV_PUBLIC_HEADERS include/kiv.h include/kiv_hw.h include/ham.h include/kiv_
 # linker script; KIV_FONT_PICTURE names it in this tree and in the installed package.
 set(KIV_FONT_PICTURE "${PROJECT_SOURCE_DIR}/fonts/kiv_font.png" CACHE INTERNAL "kiv's default font picture")
 
+# A game's own test ROMs (kiv_add_test): their main() and doctest, whose header comes
+# from the host's doctest package and is installed with kiv. Without it there is no
+# kiv_test library, and kiv_add_test says so.
+include(GNUInstallDirs)
+find_file(KIV_DOCTEST_HEADER doctest/doctest.h PATHS /usr/include /usr/local/include NO_CMAKE_FIND_ROOT_PATH)
+set(KIV_TEST_LIBRARY "")
+if(KIV_DOCTEST_HEADER)
+  set(KIV_DOCTEST_DIR "${CMAKE_CURRENT_BINARY_DIR}/kiv-doctest")
+  file(COPY "${KIV_DOCTEST_HEADER}" DESTINATION "${KIV_DOCTEST_DIR}/doctest")
+  add_library(kiv_test STATIC platform/test/kiv_test.cpp)
+  target_compile_options(kiv_test PRIVATE ${KIV_WARNINGS} ${KIV_LIBRARY_FLAGS} -Wno-psabi)
+  target_include_directories(kiv_test PUBLIC
+    "$<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>" "$<INSTALL_INTERFACE:include>")
+  target_include_directories(kiv_test SYSTEM PUBLIC
+    "$<BUILD_INTERFACE:${KIV_DOCTEST_DIR}>" "$<INSTALL_INTERFACE:${CMAKE_INSTALL_DATADIR}/kiv/doctest>")
+  set_target_properties(kiv_test PROPERTIES OUTPUT_NAME kiv-test)
+  add_library(kiv::kiv_test ALIAS kiv_test)
+  list(APPEND KIV_PUBLIC_HEADERS include/kiv_test.h)
+  set(KIV_TEST_LIBRARY kiv_test)
+endif()
+include("${CMAKE_CURRENT_LIST_DIR}/KivTest.cmake")
+
 include("${CMAKE_CURRENT_LIST_DIR}/KivInstall.cmake")
 
 option(KIV_BUILD_TESTS "Build the test ROMs, the benchmark and the examples" ${PROJECT_IS_TOP_LEVEL})

@@ -11,6 +11,8 @@
 #include "frames.h"
 #include "screen.h"
 
+struct mCore;
+
 namespace kivrun {
 
 class Emulator {
@@ -77,6 +79,8 @@ class Emulator {
 
   // Writes memory as the CPU would, without timing.
   void writeHalfword(uint32_t address, uint16_t value);
+  // The emulated console itself, for the profiler's sampling; valid after load().
+  mCore* core() const;
 
  private:
   struct State;

@@ -191,6 +191,13 @@ struct Parser {
       options.models.push_back(std::move(model));
       return true;
     }
+    if (name == "--profile") {
+      if (value.empty()) {
+        return fail("--profile needs a file name prefix");
+      }
+      options.profilePrefix = value;
+      return true;
+    }
 
     FrameAction action;
     action.spelling = spelling;
@@ -307,9 +314,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   app.add_flag("--help", help)->disable_flag_override();
   app.add_flag("--verbose", verbose)->disable_flag_override();
   app.add_option("ROM", rom);
-  static constexpr std::array<const char*, 14> kWithValue{
-      "--frames", "--timeout", "--end-at", "--shot", "--shot-dir", "--compare",
-      "--diff-dir", "--keys", "--peek", "--expect", "--bios", "--gdb", "--layers", "--model"};
+  static constexpr std::array<const char*, 15> kWithValue{
+      "--frames", "--timeout", "--end-at", "--shot", "--shot-dir", "--compare", "--diff-dir", "--keys",
+      "--peek", "--expect", "--bios", "--gdb", "--layers", "--model", "--profile"};
   std::array<std::vector<std::string>, kWithValue.size()> values;
   for (size_t i = 0; i < kWithValue.size(); ++i) {
     app.add_option(kWithValue[i], values[i])
@@ -387,6 +394,8 @@ have completed (frame 0 is power-on).
                         joined with '+' (BG0, BG1, BG2, BG3, OBJ, ALL, NONE)
   --model F:BG:PIC.png  every frame after frame F must show PIC.png cropped
                         at background BG's scroll position (0..3)
+  --profile PREFIX      profile the run: PREFIX.txt (functions by share of
+                        the CPU's cycles) and PREFIX.png (busy cycles per frame)
   --verbose             print the emulator's own log to standard error
   --help                print this text
 

@@ -66,6 +66,7 @@ struct Options {
   std::string biosPath;  // empty: the emulator's built-in BIOS replacement
   bool verbose = false;
   std::optional<uint16_t> gdbPort;  // wait for a GDB client on this loopback port
+  std::string profilePrefix;  // not empty: write PREFIX.txt and PREFIX.png, a profile of the run
   std::vector<FrameAction> actions;  // in command-line order
   uint32_t layers = 0x1F;  // layers drawn from power-on (frames.h)
   std::vector<ModelCheck> models;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "control.h"
 #include "emulator.h"
 #include "frames.h"
+#include "profile.h"
 #include "screen.h"
 
 namespace kivrun {
@@ -83,6 +85,10 @@ class Session {
       }
       std::fprintf(stderr, "kiv-run: waiting for a debugger on 127.0.0.1:%u\n", unsigned{*options_.gdbPort});
     }
+    if (!options_.profilePrefix.empty()) {
+      profiler_ = std::make_unique<Profiler>();
+      profiler_->attach(emulator_.core());
+    }
 
     emulator_.setLayers(options_.layers);
     if (!loadModels()) {
@@ -135,11 +141,20 @@ class Session {
       }
       ++framesDone_;
       checkModels();
+      if (profiler_) {
+        profiler_->endFrame();
+      }
     }
     emulator_.flushMessages();
     for (const Model& model : models_) {
       if (model.failures > kModelFailuresShown) {
         fail(model.check->spelling + ": " + std::to_string(model.failures) + " frames in all did not show the picture");
+      }
+    }
+    if (profiler_) {
+      profiler_->detach();
+      if (!profiler_->write(options_.profilePrefix, options_.romPath, error)) {
+        fail("--profile: " + error);
       }
     }
 
@@ -395,6 +410,7 @@ class Session {
   const Options& options_;
   std::vector<Model> models_;
   Emulator emulator_;
+  std::unique_ptr<Profiler> profiler_;  // after the emulator: it goes first
   uint32_t framesDone_ = 0;
   bool failed_ = false;
   std::optional<int> romExitCode_;
