@@ -29,13 +29,21 @@ const char* formatName(Compression c) {
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
+// FNV-1a, 32 bits: a stamp that tells two runs' outputs apart.
+std::uint32_t stampOf(const std::string& text, std::uint32_t hash = 2166136261u) {
+    for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
 }  // namespace
 
 std::vector<OutputFile> cSourceFiles(const OutputSet& set) {
     const std::string macro = upper(set.name);
+    // The guard keeps the name's own case, so level.png and Level.png differ.
+    const std::string guard = "KIV_ASSET_" + set.name + "_H";
     std::ostringstream h;
-    h << "/* " << set.name << ": " << set.description << ". Made by kiv-gfx; do not edit. */\n"
-      << "#ifndef KIV_ASSET_" << macro << "_H\n#define KIV_ASSET_" << macro << "_H\n\n";
+    h << "/* " << set.name << ": " << set.description << ". " << kGeneratedMarker << " */\n"
+      << "#ifndef " << guard << "\n#define " << guard << "\n\n";
     for (const OutputArray& a : set.arrays) {
         const std::string m = macro + "_" + upper(a.part);
         h << "#define " << m << "_SIZE " << a.bytes.size() << "u";
@@ -50,21 +58,33 @@ std::vector<OutputFile> cSourceFiles(const OutputSet& set) {
     for (const OutputArray& a : set.arrays)
         h << "extern const unsigned char " << set.name << capitalised(a.part) << '[' << macro << '_' << upper(a.part)
           << "_SIZE] __attribute__((aligned(4)));\n";
-    h << "\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
+    h << "\n#ifdef __cplusplus\n}\n#endif\n";
 
-    std::ostringstream c;
-    c << "/* " << set.name << ": " << set.description << ". Made by kiv-gfx; do not edit. */\n"
-      << "#include \"" << set.name << ".h\"\n";
+    std::ostringstream data;
     for (const OutputArray& a : set.arrays) {
-        c << "\n/* " << formatName(a.compression) << " */\nconst unsigned char " << set.name << capitalised(a.part) << '['
+        data << "\n/* " << formatName(a.compression) << " */\nconst unsigned char " << set.name << capitalised(a.part) << '['
           << macro << '_' << upper(a.part) << "_SIZE] __attribute__((aligned(4))) = {";
         char hex[8];
         for (std::size_t i = 0; i < a.bytes.size(); ++i) {
             std::snprintf(hex, sizeof hex, "0x%02X,", a.bytes[i]);
-            c << (i % 16 == 0 ? "\n    " : " ") << hex;
+            data << (i % 16 == 0 ? "\n    " : " ") << hex;
         }
-        c << "\n};\n";
+        data << "\n};\n";
     }
+
+    // A header and source of different runs (an interrupted run, two at once)
+    // must never build quietly: the stamp covers both, and the source checks it.
+    char stamp[16];
+    std::snprintf(stamp, sizeof stamp, "0x%08Xu", stampOf(data.str(), stampOf(h.str())));
+    const std::string stampMacro = "KIV_ASSET_" + set.name + "_STAMP";
+    h << "\n/* Ties this header to the source written with it. */\n#define " << stampMacro << ' ' << stamp << "\n\n#endif\n";
+    std::ostringstream c;
+    c << "/* " << set.name << ": " << set.description << ". " << kGeneratedMarker << " */\n"
+      << "#include \"" << set.name << ".h\"\n\n"
+      << "#if !defined(" << stampMacro << ") || " << stampMacro << " != " << stamp << "\n"
+      << "#error \"" << set.name << ".h and " << set.name
+      << ".c come from different runs of kiv-gfx: convert the picture again\"\n#endif\n"
+      << data.str();
     return {{set.name + ".h", bytesOf(h.str())}, {set.name + ".c", bytesOf(c.str())}};
 }
 
