@@ -13,6 +13,9 @@ function(try_project case expected text)
   endforeach()
   file(WRITE "${dir}/main.c" [=[
 #include <math.h>
+#ifndef FP_NAN
+#error "<math.h> found the picture's header"
+#endif
 #include "math.h"
 #include "_gem.h"
 int main(void) {
