@@ -371,7 +371,8 @@ have completed (frame 0 is power-on).
                         emulator's built-in replacement
   --gdb PORT            wait for a GDB client on 127.0.0.1:PORT before the
                         first instruction (the frame limit and timeout still
-                        apply: raise them for a long session)
+                        apply: raise them for a long session); leave GDB
+                        with 'disconnect' (the ROM runs on), not 'detach'
   --verbose             print the emulator's own log to standard error
   --help                print this text
 

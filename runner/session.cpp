@@ -83,7 +83,12 @@ class Session {
         std::fprintf(stderr, "kiv-run: %s\n", error.c_str());
         return kExitUsage;
       }
-      std::fprintf(stderr, "kiv-run: waiting for a debugger on 127.0.0.1:%u\n", unsigned{*options_.gdbPort});
+      // The emulator's stub refuses GDB's detach ("Can't detach process");
+      // disconnect does what a detach would: the ROM runs on without GDB.
+      std::fprintf(stderr,
+                   "kiv-run: waiting for a debugger on 127.0.0.1:%u (to leave GDB and let the ROM run on, use "
+                   "'disconnect': this stub does not support 'detach')\n",
+                   unsigned{*options_.gdbPort});
     }
 
     std::vector<const FrameAction*> schedule;
