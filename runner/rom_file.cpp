@@ -63,7 +63,23 @@ bool checkElf(const std::vector<uint8_t>& f, std::string& why) {
 
 bool checkRomFile(const std::string& path, std::string& error) {
   std::string why;
-  const auto bytes = kivtools::readInputFile(path, kMaxElfBytes, why);
+  // An image is read in full only when it may be one: a cartridge image of
+  // at most 32 MB, or anything larger that starts like an ELF file.
+  const auto start = kivtools::readInputFile(path, kMaxRomBytes, why);
+  uint64_t limit = kMaxRomBytes;
+  if (!start) {
+    const auto head = kivtools::readFileStart(path, 4, why);
+    if (!head) {
+      error = "cannot read " + path + ": " + why;
+      return false;
+    }
+    if (head->size() < 4 || std::memcmp(head->data(), "\x7f" "ELF", 4) != 0) {
+      error = path + " is over 32 MB: a cartridge holds at most 32 MB";
+      return false;
+    }
+    limit = kMaxElfBytes;
+  }
+  const auto bytes = start ? start : kivtools::readInputFile(path, limit, why);
   if (!bytes) {
     error = "cannot read " + path + ": " + why;
     return false;
@@ -74,11 +90,6 @@ bool checkRomFile(const std::string& path, std::string& error) {
       error = path + " " + why;
       return false;
     }
-    return true;
-  }
-  if (bytes->size() > kMaxRomBytes) {
-    error = path + " is " + std::to_string(bytes->size()) + " bytes; a cartridge holds at most 32 MB";
-    return false;
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #include "kivtools/read_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,8 +25,10 @@ std::string describeError(int error) {
     }
 }
 
-std::optional<std::vector<std::uint8_t>> readInputFile(const std::string& path, std::uint64_t maxBytes,
-                                                       std::string& why) {
+namespace {
+
+std::optional<std::vector<std::uint8_t>> readRegular(const std::string& path, std::uint64_t maxBytes, bool cut,
+                                                     std::string& why) {
     // Non-blocking, so that opening a FIFO returns at once; it is refused below.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
@@ -51,13 +54,13 @@ std::optional<std::vector<std::uint8_t>> readInputFile(const std::string& path, 
         return std::nullopt;
     }
     const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
-    if (size > maxBytes) {
+    if (size > maxBytes && !cut) {
         why = "too large (" + std::to_string(size) + " bytes; at most " + std::to_string(maxBytes) + ")";
         return std::nullopt;
     }
 
     // Exactly the size seen: a file that grows meanwhile is read as it was.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(size, maxBytes)));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
@@ -71,6 +74,17 @@ std::optional<std::vector<std::uint8_t>> readInputFile(const std::string& path, 
     }
     bytes.resize(done);  // it shrank meanwhile
     return bytes;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> readInputFile(const std::string& path, std::uint64_t maxBytes,
+                                                       std::string& why) {
+    return readRegular(path, maxBytes, false, why);
+}
+
+std::optional<std::vector<std::uint8_t>> readFileStart(const std::string& path, std::size_t count, std::string& why) {
+    return readRegular(path, count, true, why);
 }
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {

@@ -18,6 +18,10 @@ inline constexpr std::uint64_t kDefaultMaxInputBytes = std::uint64_t{256} << 20;
 std::optional<std::vector<std::uint8_t>> readInputFile(const std::string& path, std::uint64_t maxBytes,
                                                        std::string& why);
 
+// At most the first `count` bytes of a regular file of any size, refused as
+// readInputFile refuses (a FIFO is never waited on).
+std::optional<std::vector<std::uint8_t>> readFileStart(const std::string& path, std::size_t count, std::string& why);
+
 // The same with the default limit, for callers that need no reason.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path);
 
