@@ -4,10 +4,18 @@
 # built, and adds the result to <target>: <name>.c is compiled into it and the
 # directory holding <name>.h goes on its include path, so that
 # `#include "<name>.h"` finds the arrays and their constants. <name> defaults to
-# the picture's file name up to its first dot, made a C identifier (non-letters
-# and non-digits become '_'). OPTIONS are passed to kiv-gfx as they are, for
-# example `OPTIONS --kind objects --cell 32x32 --compress tiles=lz77`. The
-# conversion runs again when the picture or the tool changes.
+# the picture's file name up to its first dot (a leading dot counts as part of
+# the name), made a C identifier (non-letters and non-digits become '_').
+# OPTIONS are passed to kiv-gfx as they are, for example
+# `OPTIONS --kind objects --cell 32x32 --compress tiles=lz77`; the name, the
+# output directory and the format are the function's own (NAME sets the name).
+# The conversion runs again when the picture or the tool changes.
+#
+# The header's directory is a quote-only include path (-iquote): `#include
+# "level.h"` finds it, `#include <math.h>` never finds a picture's math.h.
+# Names of the library's own headers (kiv, kiv_hw, ham) are refused, and so are
+# two pictures of one target with the same name in any letter case (their
+# constants would clash), naming both pictures.
 #
 # The tool is the target kiv-gfx when the project builds it, else the program
 # named by the cache variable KIV_GFX, else kiv-gfx on the PATH.
@@ -19,6 +27,14 @@ function(kiv_add_assets target picture)
   if(A_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kiv_add_assets: unexpected arguments: ${A_UNPARSED_ARGUMENTS}")
   endif()
+  foreach(option IN LISTS A_OPTIONS)
+    if(option MATCHES "^(-n|--name)$")
+      message(FATAL_ERROR "kiv_add_assets(${target} ${picture}): give the name as NAME, not in OPTIONS (${option})")
+    elseif(option MATCHES "^(-o|--output-dir|-f|--format)$")
+      message(FATAL_ERROR "kiv_add_assets(${target} ${picture}): ${option} is not an option here: the C source and header "
+        "go to the target's own directory (run kiv-gfx yourself for binary files)")
+    endif()
+  endforeach()
 
   if(TARGET kiv-gfx)
     set(tool "$<TARGET_FILE:kiv-gfx>")
@@ -39,10 +55,28 @@ function(kiv_add_assets target picture)
   if(A_NAME)
     set(name "${A_NAME}")
   else()
+    # As kiv-gfx names it: up to the first dot after the first character.
     get_filename_component(name "${source}" NAME)
-    string(REGEX REPLACE "^([^.]*)\\..*$" "\\1" name "${name}")
+    string(REGEX REPLACE "^(.[^.]*)\\..*$" "\\1" name "${name}")
     string(MAKE_C_IDENTIFIER "${name}" name)
   endif()
+  if(name MATCHES "^(kiv|kiv_hw|ham)$")
+    message(FATAL_ERROR "kiv_add_assets(${target} ${picture}): the name '${name}' would make ${name}.h, the name of a "
+      "header of the library; give another NAME")
+  endif()
+  # One name per target, in any letter case: the constants are upper case.
+  string(TOLOWER "${name}" key)
+  get_property(taken TARGET ${target} PROPERTY KIV_ASSET_NAMES)
+  foreach(entry IN LISTS taken)
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 other_key)
+    list(GET entry 1 other_picture)
+    if(other_key STREQUAL key)
+      message(FATAL_ERROR "kiv_add_assets: ${other_picture} and ${source} both make '${name}' for target ${target}; "
+        "give one of them another NAME")
+    endif()
+  endforeach()
+  set_property(TARGET ${target} APPEND PROPERTY KIV_ASSET_NAMES "${key}|${source}")
 
   # A directory per target: two ROMs of one directory may convert pictures of the
   # same name (with other options) without their rules colliding.
@@ -55,5 +89,6 @@ function(kiv_add_assets target picture)
     COMMENT "Converting ${picture} (${name})"
     VERBATIM)
   target_sources(${target} PRIVATE "${dir}/${name}.c" "${dir}/${name}.h")
-  target_include_directories(${target} PRIVATE "${dir}")
+  # Quote includes only: a generated header never stands in for a system one.
+  target_compile_options(${target} PRIVATE "-iquote${dir}")
 endfunction()

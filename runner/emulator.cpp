@@ -389,6 +389,8 @@ void Emulator::setFrameStartHandler(std::function<void()> handler) {
 
 void Emulator::writeHalfword(uint32_t address, uint16_t value) {
   state_->core->rawWrite16(state_->core, address, -1, value);
+}
+
 mCore* Emulator::core() const {
   return state_->core;
 }

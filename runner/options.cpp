@@ -102,6 +102,7 @@ bool parseHexBytes(std::string_view text, std::vector<uint8_t>& bytes) {
 
 struct Parser {
   ParsedCommandLine result;
+  bool frameLimitGiven = false;
 
   bool fail(std::string message) {
     result.status = ParsedCommandLine::Status::Error;
@@ -118,6 +119,7 @@ struct Parser {
         return fail("--frames needs a frame count, not '" + std::string(value) + "'");
       }
       options.frameLimit = static_cast<uint32_t>(*number);
+      frameLimitGiven = true;
       return true;
     }
     if (name == "--timeout") {
@@ -358,6 +360,19 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     }
   }
 
+  // --end-at F is a bound of its own: past the default limit it raises the
+  // limit, so that a run asked to go on for a while is not cut short. A limit
+  // given as well and lower could only end the run before F: refused.
+  Options& options = parser.result.options;
+  if (options.endAt && *options.endAt > options.frameLimit) {
+    if (parser.frameLimitGiven) {
+      parser.fail("--end-at " + std::to_string(*options.endAt) + " lies past --frames " +
+                  std::to_string(options.frameLimit) + ": the run would end at the limit first");
+      return parser.result;
+    }
+    options.frameLimit = *options.endAt;
+  }
+
   if (rom.empty()) {
     parser.fail(app.count("ROM") ? "the ROM path is empty" : "no ROM given");
     return parser.result;
@@ -376,7 +391,8 @@ have completed (frame 0 is power-on).
   --frames N            frame limit (default 3600); reaching it without an
                         exit fails the run with code 124
   --timeout SECONDS     wall-clock limit (default 600); code 124
-  --end-at F            end the run successfully after frame F
+  --end-at F            end the run successfully after frame F; past the
+                        default frame limit it raises the limit
   --keys F:MASK         hold these keys from frame F on; MASK is a number
                         (0x0009, 9) or names joined with '+' (A+START, NONE)
   --shot F:FILE.png     write the screen after frame F as PNG
@@ -389,7 +405,8 @@ have completed (frame 0 is power-on).
                         emulator's built-in replacement
   --gdb PORT            wait for a GDB client on 127.0.0.1:PORT before the
                         first instruction (the frame limit and timeout still
-                        apply: raise them for a long session)
+                        apply: raise them for a long session); leave GDB
+                        with 'disconnect' (the ROM runs on), not 'detach'
   --layers MASK         draw only these layers: a mask up to 0x1f or names
                         joined with '+' (BG0, BG1, BG2, BG3, OBJ, ALL, NONE)
   --model F:BG:PIC.png  every frame after frame F must show PIC.png cropped

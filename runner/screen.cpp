@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include <kivtools/file_replace.hpp>
+#include <kivtools/read_file.hpp>
+
 namespace kivrun {
 
 bool writePng(const std::string& path, const RgbImage& image, std::string& error) {
@@ -13,19 +16,36 @@ bool writePng(const std::string& path, const RgbImage& image, std::string& error
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0, nullptr)) {
+  // Encoded in memory first, then written beside the target and renamed over
+  // it: a failure (a full disk) keeps the old file, and a symbolic link at
+  // the target is replaced, never written through.
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0, nullptr)) {
     error = png.message;
     png_image_free(&png);
     return false;
   }
-  return true;
+  std::vector<uint8_t> bytes(size);
+  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr)) {
+    error = png.message;
+    png_image_free(&png);
+    return false;
+  }
+  bytes.resize(size);
+  return kivtools::replaceFileContents(path, bytes, ".kiv-run-", &error);
 }
 
 bool readPng(const std::string& path, RgbImage& image, std::string& error) {
   png_image png;
   std::memset(&png, 0, sizeof(png));
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) {
+  // Regular files only, and of a sane size: a FIFO or a device never blocks the run.
+  constexpr uint64_t kMaxFileBytes = 64u << 20;
+  const auto file = kivtools::readInputFile(path, kMaxFileBytes, error);
+  if (!file) {
+    return false;
+  }
+  if (!png_image_begin_read_from_memory(&png, file->data(), file->size())) {
     error = png.message;
     png_image_free(&png);
     return false;

@@ -12,10 +12,13 @@
 #include <system_error>
 #include <unistd.h>
 
+#include <kivtools/file_replace.hpp>
+
 #include "control.h"
 #include "emulator.h"
 #include "frames.h"
 #include "profile.h"
+#include "rom_file.h"
 #include "screen.h"
 
 namespace kivrun {
@@ -74,7 +77,7 @@ class Session {
     emulator_.setVerbose(options_.verbose);
     emulator_.setDebugLineHandler([this](std::string_view line) { onDebugLine(line); });
     std::string error;
-    if (!emulator_.load(options_.romPath, error, options_.biosPath)) {
+    if (!checkRomFile(options_.romPath, error) || !emulator_.load(options_.romPath, error, options_.biosPath)) {
       std::fprintf(stderr, "kiv-run: %s\n", error.c_str());
       return kExitUsage;
     }
@@ -83,7 +86,12 @@ class Session {
         std::fprintf(stderr, "kiv-run: %s\n", error.c_str());
         return kExitUsage;
       }
-      std::fprintf(stderr, "kiv-run: waiting for a debugger on 127.0.0.1:%u\n", unsigned{*options_.gdbPort});
+      // The emulator's stub refuses GDB's detach ("Can't detach process");
+      // disconnect does what a detach would: the ROM runs on without GDB.
+      std::fprintf(stderr,
+                   "kiv-run: waiting for a debugger on 127.0.0.1:%u (to leave GDB and let the ROM run on, use "
+                   "'disconnect': this stub does not support 'detach')\n",
+                   unsigned{*options_.gdbPort});
     }
     if (!options_.profilePrefix.empty()) {
       profiler_ = std::make_unique<Profiler>();
@@ -175,6 +183,10 @@ class Session {
         std::fprintf(stderr, "kiv-run: run ended after frame %u as asked\n", framesDone_);
       }
     }
+    // A failed check is the news, whatever was still scheduled after it.
+    if (romExitCode_ == kExitAssertScreen) {
+      return kExitAssertScreen;
+    }
     if (failed_) {
       return kExitFailure;
     }
@@ -217,10 +229,7 @@ class Session {
         break;
       case ControlCommand::Kind::Shot: {
         const std::filesystem::path path = std::filesystem::path(options_.shotDir) / (command.shotName + ".png");
-        std::string error;
-        if (!writePng(path.string(), emulator_.screen(), error)) {
-          fail(where + ": cannot write " + path.string() + ": " + error);
-        }
+        writeScreen(path.string(), emulator_.screen(), where);
         break;
       }
       case ControlCommand::Kind::AssertScreen:
@@ -252,13 +261,9 @@ class Session {
     switch (action.kind) {
       case ActionKind::Keys:
         break;  // already applied
-      case ActionKind::Shot: {
-        std::string error;
-        if (!writePng(action.path, emulator_.screen(), error)) {
-          fail(action.spelling + ": cannot write " + action.path + ": " + error);
-        }
+      case ActionKind::Shot:
+        writeScreen(action.path, emulator_.screen(), action.spelling);
         break;
-      }
       case ActionKind::Compare:
         compare(action);
         break;
@@ -325,12 +330,26 @@ class Session {
       fail(action.spelling + ": not writing the actual screen over the golden image " + action.path);
       return;
     }
-    std::string error;
-    if (writePng(path.string(), actual, error)) {
+    if (writeScreen(path.string(), actual, action.spelling)) {
       std::fprintf(stderr, "kiv-run: actual screen written to %s\n", path.string().c_str());
-    } else {
-      fail(action.spelling + ": cannot write " + path.string() + ": " + error);
     }
+  }
+
+  // Every screenshot goes through here: never over the ROM or BIOS being run,
+  // and through the writer that keeps the old file when writing fails.
+  bool writeScreen(const std::string& path, const RgbImage& image, const std::string& what) {
+    for (const std::string* running : {&options_.romPath, &options_.biosPath}) {
+      if (!running->empty() && (path == *running || kivtools::sameFile(path, *running))) {
+        fail(what + ": not writing the screen over " + *running + ", which is being run");
+        return false;
+      }
+    }
+    std::string error;
+    if (!writePng(path, image, error)) {
+      fail(what + ": cannot write " + path + ": " + error);
+      return false;
+    }
+    return true;
   }
 
   // A picture every frame must show (--model), and the registers of its
@@ -397,8 +416,7 @@ class Session {
         if (model.failures == 1 && !options_.diffDir.empty() && !actual.pixels.empty()) {
           const std::filesystem::path path = std::filesystem::path(options_.diffDir) /
                                              ("model-BG" + std::to_string(bg) + "-" + frame.substr(6) + ".png");
-          std::string error;
-          if (writePng(path.string(), actual, error)) {
+          if (writeScreen(path.string(), actual, model.check->spelling)) {
             std::fprintf(stderr, "kiv-run: actual screen written to %s\n", path.string().c_str());
           }
         }

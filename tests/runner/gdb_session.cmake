@@ -1,5 +1,6 @@
 # kiv-run --gdb end to end: GDB connects over loopback, stops at a breakpoint in
-# main, reads the program counter there and lets the ROM run to its exit.
+# main, reads the program counter there, disconnects (the stub has no detach,
+# and the runner says so) and the ROM runs on to its exit.
 #   cmake -DRUNNER=... -DGDB=... -DELF=... -DPORT=... -DWORK=... -P gdb_session.cmake
 file(MAKE_DIRECTORY "${WORK}")
 file(WRITE "${WORK}/session.gdb" "set pagination off
@@ -9,7 +10,7 @@ target remote 127.0.0.1:${PORT}
 break main
 continue
 info registers pc
-continue
+disconnect
 ")
 # Both run at once; the runner's own limits and the timeout here bound the session.
 execute_process(
@@ -22,6 +23,9 @@ if(NOT out MATCHES "Breakpoint 1, main")
 endif()
 if(NOT out MATCHES "pc +0x[0-9a-f]+ +0x[0-9a-f]+ <main")
   message(FATAL_ERROR "the program counter was not in main at the breakpoint")
+endif()
+if(NOT err MATCHES "use 'disconnect': this stub does not support 'detach'")
+  message(FATAL_ERROR "kiv-run did not say how to leave GDB")
 endif()
 list(GET each 0 runner_code)
 if(NOT runner_code EQUAL 0)

@@ -5,12 +5,16 @@
 #include <CLI/CLI.hpp>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +47,42 @@ bool Printable(const std::string &text) {
     return true;
 }
 
+// The largest image a cartridge can hold.
+constexpr std::uint64_t kMaxRomBytes = std::uint64_t{32} << 20;
+
+std::string Reason(int error) {
+    switch (error) {
+        case ENOENT: return "no such file";
+        case EACCES:
+        case EPERM: return "permission denied";
+        case EROFS: return "read-only file system";
+        case EISDIR: return "is a directory";
+        default: return std::strerror(error);
+    }
+}
+
+bool ReadAll(int fd, std::uint8_t *out, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::uint8_t *in, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, in + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 void Put(Header &h, std::size_t at, std::size_t width, const std::string &text) {
     for (std::size_t i = 0; i < width; ++i) h[at + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
 }
@@ -61,7 +101,15 @@ int main(int argc, char **argv) {
     app.add_option("--maker", maker, "maker code, 2 characters");
     app.add_option("--version", version, "software version, 0 to 255")->check(CLI::Range(0u, 255u));
     app.add_flag("--check", check, "change nothing: exit 1 unless the logo and complement are right");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError &e) {
+        // Usage errors exit with 2, as the other tools' do.
+        app.exit(e);
+        return 2;
+    }
 
     if ((title && (title->size() > 12 || !Printable(*title))) || (code && (code->size() != 4 || !Printable(*code))) ||
         (maker && (maker->size() != 2 || !Printable(*maker)))) {
@@ -69,10 +117,33 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    std::fstream file(rom, std::ios::in | std::ios::out | std::ios::binary);
+    // Checking only reads: a read-only ROM can be checked.
+    const int fd = ::open(rom.c_str(), (check ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        std::cerr << "kiv-header: " << rom << ": cannot open" << (check ? "" : " for writing") << ": " << Reason(errno) << "\n";
+        return 1;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::cerr << "kiv-header: " << rom << ": not a regular file\n";
+        return 1;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) < kHeaderSize) {
+        std::cerr << "kiv-header: " << rom << ": too short for a cartridge header (" << info.st_size << " bytes; the header is "
+                  << kHeaderSize << ")\n";
+        return 1;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxRomBytes) {
+        std::cerr << "kiv-header: " << rom << ": " << info.st_size << " bytes is more than a cartridge holds (32 MB)\n";
+        return 1;
+    }
     Header h{};
-    if (!file || !file.read(reinterpret_cast<char *>(h.data()), h.size())) {
-        std::cerr << "kiv-header: " << rom << ": cannot read a 192-byte cartridge header\n";
+    if (!ReadAll(fd, h.data(), h.size())) {
+        std::cerr << "kiv-header: " << rom << ": cannot read the cartridge header: " << Reason(errno) << "\n";
         return 1;
     }
     if (!HasBootLogo(h)) {
@@ -91,9 +162,8 @@ int main(int argc, char **argv) {
     if (maker) Put(h, kMaker, 2, *maker);
     if (version) h[kVersion] = static_cast<std::uint8_t>(*version);
     h[kComplement] = Complement(h);
-    file.seekp(0);
-    if (!file.write(reinterpret_cast<const char *>(h.data()), h.size()) || !file.flush()) {
-        std::cerr << "kiv-header: " << rom << ": cannot write the header\n";
+    if (!WriteAll(fd, h.data(), h.size())) {
+        std::cerr << "kiv-header: " << rom << ": cannot write the header: " << Reason(errno) << "\n";
         return 1;
     }
     return 0;

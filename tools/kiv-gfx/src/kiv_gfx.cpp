@@ -2,11 +2,13 @@
 
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 
 #include <kivtools/file_replace.hpp>
+#include <kivtools/read_file.hpp>
 
 #include "compress.hpp"
 #include "convert.hpp"
@@ -178,6 +180,19 @@ std::optional<Settings> parse(const std::vector<std::string>& args, std::string&
     return s;
 }
 
+// The most data a game can hold: a cartridge's 32 MB.
+constexpr std::size_t kMaxOutputBytes = std::size_t{32} << 20;
+
+// Whether a file may be replaced: it does not exist, or it carries the marker
+// that every source and header this tool writes has on its first line.
+bool madeByUs(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return true;  // nothing there (a directory fails at the rename with its own reason)
+    std::string firstLine;
+    std::getline(in, firstLine);
+    return firstLine.find(kGeneratedMarker) != std::string::npos;
+}
+
 Compression compressionFor(const Settings& s, const std::string& part) {
     auto it = s.compression.find(part);
     if (it == s.compression.end()) it = s.compression.find("all");
@@ -203,10 +218,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 1;
     };
 
-    const auto fileBytes = readWholeFile(s.input);
-    if (!fileBytes) return fail("cannot read the file");
-    const auto picture = decodePicture(*fileBytes);
-    if (!picture) return fail("not a PNG or Windows bitmap that can be read (damaged, or more than 4096 x 4096 pixels)");
+    std::string why;
+    const auto fileBytes = kivtools::readInputFile(s.input, kMaxFileBytes, why);
+    if (!fileBytes) return fail("cannot read the file: " + why);
+    const auto picture = decodePicture(*fileBytes, why);
+    if (!picture) return fail("not a PNG or Windows bitmap that can be read: " + why);
 
     const ConvertResult result = convert(*picture, s.convert);
     if (!result.converted) return fail(result.error.message);
@@ -255,12 +271,27 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         set.arrays.push_back(std::move(array));
     }
 
+    std::size_t total = 0;
+    for (const OutputArray& array : set.arrays) total += array.bytes.size();
+    if (total > kMaxOutputBytes)
+        return fail("the data (" + std::to_string(total) + " bytes) cannot fit a cartridge of 32 MB; nothing written");
+
     const std::vector<OutputFile> files = s.binary ? binaryFiles(set) : cSourceFiles(set);
     const std::string directory = s.outputDir.empty() ? std::string() : s.outputDir + (s.outputDir.back() == '/' ? "" : "/");
+    // Nothing is written over the picture itself, nor over a source or header
+    // that this tool did not make (a hand-written player.c beside player.png).
+    for (const OutputFile& f : files) {
+        const std::string path = directory + f.fileName;
+        if (kivtools::sameFile(s.input, path))
+            return fail("'" + path + "' is the picture itself; choose another --name or --output-dir; nothing written");
+        if (!s.binary && !madeByUs(path))
+            return fail("'" + path + "' was not made by kiv-gfx; not replacing it (move it, or choose another --name); nothing written");
+    }
     kivtools::StagedFiles staged(".kiv-gfx-");
     for (const OutputFile& f : files)
-        if (!staged.stage(directory + f.fileName, f.bytes)) return fail("cannot write '" + directory + f.fileName + "'; nothing written");
-    if (!staged.commit()) return fail("cannot write '" + staged.failedPath() + "'");
+        if (!staged.stage(directory + f.fileName, f.bytes))
+            return fail("cannot write '" + directory + f.fileName + "': " + staged.why() + "; nothing written");
+    if (!staged.commit()) return fail("cannot write '" + staged.failedPath() + "': " + staged.why());
 
     if (!s.quiet) {
         out << s.input << ": " << set.description.substr(0, set.description.find(", from")) << '\n' << report.str();

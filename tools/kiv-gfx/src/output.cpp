@@ -29,13 +29,22 @@ const char* formatName(Compression c) {
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
+// FNV-1a, 32 bits: a stamp that tells two runs' outputs apart.
+template <typename Text>
+std::uint32_t stampOf(const Text& text, std::uint32_t hash = 2166136261u) {
+    for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
 }  // namespace
 
 std::vector<OutputFile> cSourceFiles(const OutputSet& set) {
     const std::string macro = upper(set.name);
+    // The guard keeps the name's own case, so level.png and Level.png differ.
+    const std::string guard = "KIV_ASSET_" + set.name + "_H";
     std::ostringstream h;
-    h << "/* " << set.name << ": " << set.description << ". Made by kiv-gfx; do not edit. */\n"
-      << "#ifndef KIV_ASSET_" << macro << "_H\n#define KIV_ASSET_" << macro << "_H\n\n";
+    h << "/* " << set.name << ": " << set.description << ". " << kGeneratedMarker << " */\n"
+      << "#ifndef " << guard << "\n#define " << guard << "\n\n";
     for (const OutputArray& a : set.arrays) {
         const std::string m = macro + "_" + upper(a.part);
         h << "#define " << m << "_SIZE " << a.bytes.size() << "u";
@@ -50,22 +59,50 @@ std::vector<OutputFile> cSourceFiles(const OutputSet& set) {
     for (const OutputArray& a : set.arrays)
         h << "extern const unsigned char " << set.name << capitalised(a.part) << '[' << macro << '_' << upper(a.part)
           << "_SIZE] __attribute__((aligned(4)));\n";
-    h << "\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
+    h << "\n#ifdef __cplusplus\n}\n#endif\n";
 
-    std::ostringstream c;
-    c << "/* " << set.name << ": " << set.description << ". Made by kiv-gfx; do not edit. */\n"
-      << "#include \"" << set.name << ".h\"\n";
+    // The arrays' text, written straight into the bytes of the source (a
+    // 16 MB array makes about 100 MB of text: it is held once, not copied).
+    std::vector<std::uint8_t> source;
+    std::size_t textSize = 0;
+    for (const OutputArray& a : set.arrays) textSize += a.bytes.size() * 6 + 256;
+    source.reserve(textSize + 1024);
+    auto append = [&source](const std::string& text) { source.insert(source.end(), text.begin(), text.end()); };
     for (const OutputArray& a : set.arrays) {
-        c << "\n/* " << formatName(a.compression) << " */\nconst unsigned char " << set.name << capitalised(a.part) << '['
-          << macro << '_' << upper(a.part) << "_SIZE] __attribute__((aligned(4))) = {";
-        char hex[8];
+        append("\n/* " + std::string(formatName(a.compression)) + " */\nconst unsigned char " + set.name + capitalised(a.part) +
+               '[' + macro + '_' + upper(a.part) + "_SIZE] __attribute__((aligned(4))) = {");
+        static const char kHex[] = "0123456789ABCDEF";
         for (std::size_t i = 0; i < a.bytes.size(); ++i) {
-            std::snprintf(hex, sizeof hex, "0x%02X,", a.bytes[i]);
-            c << (i % 16 == 0 ? "\n    " : " ") << hex;
+            if (i % 16 == 0) {
+                source.push_back('\n');
+                source.insert(source.end(), 4, ' ');
+            } else {
+                source.push_back(' ');
+            }
+            const std::uint8_t byte = a.bytes[i];
+            const char text[5] = {'0', 'x', kHex[byte >> 4], kHex[byte & 15], ','};
+            source.insert(source.end(), text, text + 5);
         }
-        c << "\n};\n";
+        append("\n};\n");
     }
-    return {{set.name + ".h", bytesOf(h.str())}, {set.name + ".c", bytesOf(c.str())}};
+
+    // A header and source of different runs (an interrupted run, two at once)
+    // must never build quietly: the stamp covers both, and the source checks it.
+    const std::string headerText = h.str();
+    char stamp[16];
+    std::snprintf(stamp, sizeof stamp, "0x%08Xu", stampOf(source, stampOf(headerText)));
+    const std::string stampMacro = "KIV_ASSET_" + set.name + "_STAMP";
+    const std::string header =
+        headerText + "\n/* Ties this header to the source written with it. */\n#define " + stampMacro + ' ' + stamp + "\n\n#endif\n";
+    const std::string opening = "/* " + set.name + ": " + set.description + ". " + kGeneratedMarker + " */\n#include \"" +
+                                set.name + ".h\"\n\n#if !defined(" + stampMacro + ") || " + stampMacro + " != " + stamp +
+                                "\n#error \"" + set.name + ".h and " + set.name +
+                                ".c come from different runs of kiv-gfx: convert the picture again\"\n#endif\n";
+    source.insert(source.begin(), opening.begin(), opening.end());
+    std::vector<OutputFile> files;
+    files.push_back({set.name + ".h", bytesOf(header)});
+    files.push_back({set.name + ".c", std::move(source)});
+    return files;
 }
 
 std::vector<OutputFile> binaryFiles(const OutputSet& set) {

@@ -31,8 +31,13 @@ struct OutputFile {
     std::vector<std::uint8_t> bytes;
 };
 
+// On the first line of every source and header written, so that a later run
+// knows the file as its own and may replace it.
+inline constexpr const char* kGeneratedMarker = "Made by kiv-gfx; do not edit.";
+
 // "<name>.h" and "<name>.c": const arrays aligned to 4 bytes, and constants for
-// their sizes and the counts.
+// their sizes and the counts. Both carry a stamp of their contents, and the
+// source refuses to compile with a header of another run.
 std::vector<OutputFile> cSourceFiles(const OutputSet& set);
 // "<name>.<part>.bin" for each array.
 std::vector<OutputFile> binaryFiles(const OutputSet& set);

@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <kivtools/png_reader.hpp>
 #include <kivtools/sdl_surface.hpp>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -81,10 +83,6 @@ std::uint32_t littleEndian32(std::span<const std::uint8_t> b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
 }
 
-std::uint32_t bigEndian32(std::span<const std::uint8_t> b, std::size_t at) {
-    return (std::uint32_t{b[at]} << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
-}
-
 // Width times height as the header states them. The decoder allocates the
 // whole picture before it reads a pixel, and compressed data lets a tiny file
 // claim gigabytes, so the claim is checked first.
@@ -100,26 +98,89 @@ std::optional<std::uint64_t> statedPixelCount(std::span<const std::uint8_t> byte
         const std::int64_t height = static_cast<std::int32_t>(littleEndian32(bytes, 22));
         return static_cast<std::uint64_t>(width < 0 ? -width : width) * static_cast<std::uint64_t>(height < 0 ? -height : height);
     }
-    if (bytes.size() < 24) return std::nullopt;
-    return std::uint64_t{bigEndian32(bytes, 16)} * bigEndian32(bytes, 20);
+    return std::nullopt;
+}
+
+// A PNG file through the shared decoder, which refuses damage and checks the
+// stated size before decoding. Palette pictures keep their indices; grey ones
+// are true colour like any other.
+std::optional<Picture> decodePng(std::span<const std::uint8_t> fileBytes, std::string& why) {
+    Picture picture;
+    kivtools::PngLayout layout;
+    bool indexPastPalette = false;
+    kivtools::PngSink sink;
+    sink.begin = [&](const kivtools::PngLayout& l) {
+        layout = l;
+        picture.width = static_cast<int>(l.width);
+        picture.height = static_cast<int>(l.height);
+        const std::size_t count = std::size_t{l.width} * l.height;
+        picture.pixels.resize(count);
+        if (l.indexed) {
+            picture.palette.assign(l.palette.begin(), l.palette.begin() + std::min<std::size_t>(l.palette.size(), 256));
+            picture.indices.resize(count);
+        } else if (l.alpha) {
+            picture.seeThrough.resize(count);
+        }
+        return true;
+    };
+    sink.row = [&](std::uint32_t y, const std::uint8_t* row) {
+        const std::size_t first = std::size_t{y} * layout.width;
+        for (std::uint32_t x = 0; x < layout.width; ++x) {
+            const std::size_t at = first + x;
+            if (layout.indexed) {
+                const std::uint8_t index = row[x];
+                if (index >= picture.palette.size()) {
+                    indexPastPalette = true;
+                    continue;
+                }
+                picture.indices[at] = index;
+                picture.pixels[at] = picture.palette[index];
+            } else {
+                const std::uint8_t* p = row + 4 * std::size_t{x};
+                picture.pixels[at] = {p[0], p[1], p[2]};
+                if (layout.alpha) picture.seeThrough[at] = p[3] < 128;
+            }
+        }
+    };
+    if (!kivtools::decodePng(fileBytes, kMaxPixels, sink, why)) return std::nullopt;
+    if (indexPastPalette) {
+        why = "a pixel's index lies past the end of the palette";
+        return std::nullopt;
+    }
+    return picture;
 }
 
 }  // namespace
 
 std::optional<Picture> decodePicture(std::span<const std::uint8_t> fileBytes) {
+    std::string why;
+    return decodePicture(fileBytes, why);
+}
+
+std::optional<Picture> decodePicture(std::span<const std::uint8_t> fileBytes, std::string& why) {
+    if (kivtools::isPng(fileBytes)) return decodePng(fileBytes, why);
+    why = "not a PNG or Windows bitmap that can be read";
     if (fileBytes.empty() || fileBytes.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
     RWopsPtr source(SDL_RWFromConstMem(fileBytes.data(), static_cast<int>(fileBytes.size())));
-    if (!source) return std::nullopt;
+    if (!source || IMG_isBMP(source.get()) == 0) return std::nullopt;
+    const auto stated = statedPixelCount(fileBytes, true);
+    if (stated && *stated > kMaxPixels) {
+        why = "too large: more than 4096 x 4096 pixels";
+        return std::nullopt;
+    }
 
-    const bool isBmp = IMG_isBMP(source.get()) != 0;
-    if (!isBmp && IMG_isPNG(source.get()) == 0) return std::nullopt;
-    const auto stated = statedPixelCount(fileBytes, isBmp);
-    if (stated && *stated > kMaxPixels) return std::nullopt;
-
-    SurfacePtr surface(isBmp ? IMG_LoadBMP_RW(source.get()) : IMG_LoadPNG_RW(source.get()));
-    if (!surface) return std::nullopt;
-    if (static_cast<std::uint64_t>(surface->w) * static_cast<std::uint64_t>(surface->h) > kMaxPixels) return std::nullopt;
-    return pictureOf(*surface);
+    SurfacePtr surface(IMG_LoadBMP_RW(source.get()));
+    if (!surface) {
+        why = "damaged Windows bitmap";
+        return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(surface->w) * static_cast<std::uint64_t>(surface->h) > kMaxPixels) {
+        why = "too large: more than 4096 x 4096 pixels";
+        return std::nullopt;
+    }
+    auto picture = pictureOf(*surface);
+    if (!picture) why = "a bitmap of a layout that cannot be read, or with an index past its palette";
+    return picture;
 }
 
 

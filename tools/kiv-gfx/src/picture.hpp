@@ -41,6 +41,11 @@ inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 24;
 // data is not a picture in one of those formats, is damaged, or is larger than
 // kMaxPixels, or a palette picture has a pixel index past its palette.
 std::optional<Picture> decodePicture(std::span<const std::uint8_t> fileBytes);
+// The same, with the reason for a refusal in `why`.
+std::optional<Picture> decodePicture(std::span<const std::uint8_t> fileBytes, std::string& why);
+
+// Every bitmap of kMaxPixels pixels fits, at 32 bits a pixel, with its headers.
+inline constexpr std::uint64_t kMaxFileBytes = kMaxPixels * 4 + (std::uint64_t{1} << 20);
 
 using kivtools::readWholeFile;  // the file's bytes, or nothing
 

@@ -3,7 +3,9 @@
 // after which no output file may exist.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 
@@ -112,13 +114,15 @@ TEST_F(CommandLine, FailuresNameTheFileAndTheReasonAndWriteNothing) {
         std::string message;
     };
     const Failure table[] = {
-        {{missing}, missing + ": cannot read the file"},
+        {{missing}, missing + ": cannot read the file: no such file"},
+        {{in.path().string()}, in.path().string() + ": cannot read the file: is a directory"},
         {{notPicture}, notPicture + ": not a PNG or Windows bitmap that can be read"},
         {{odd}, odd + ": is 12 x 8 pixels, not a multiple of the 8 x 8 tile"},
         {{manyTiles}, manyTiles + ": has 1,025 distinct tiles, more than the 1,024 a text-background map can address"},
         {{"-z", "all=lz77", manyColours}, manyColours + ": the 8 x 8 tile at (0, 0) has 16 colours besides the transparent one"},
         {{"-k", "objects", "--cell", "16x32", picture}, picture + ": is 32 x 16 pixels, not a multiple of the 16 x 32 object cell"},
-        {{"-k", "bitmap5", "-o", (out / "no-such-directory").string(), picture}, picture + ": cannot write '"},
+        {{"-k", "bitmap5", "-o", (out / "no-such-directory").string(), picture},
+         picture + ": cannot write '" + (out / "no-such-directory").string() + "/hero_1.h': no such file; nothing written"},
     };
     for (const Failure& f : table) {
         std::vector<std::string> args = {"-o", out.path().string()};
@@ -175,6 +179,104 @@ TEST_F(CommandLine, TheProgramLeavesNothingHalfWritten) {
     EXPECT_EQ(done.exitCode, 0);
     EXPECT_EQ(out.entries(), (std::vector<std::string>{"hero_1.c", "hero_1.h"}));
     EXPECT_EQ(tintor::test::runProgram(KIVGFX_PROGRAM, {"-q", (in / "missing.png").string()}, options).exitCode, 1);
+}
+
+TEST_F(CommandLine, NeverWritesOverThePictureOrAFileItDidNotMake) {
+    // A picture named like one of its own outputs, and a hand-written source
+    // beside a picture of the same name.
+    const std::string tilesBin = (out / "level.tiles.bin").string();
+    test::savePng(sample(), tilesBin);
+    const Bytes picture = readFile(tilesBin);
+    const std::string handWritten = "/* my own code */\nint player;\n";
+    std::ofstream((out / "player.c").string()) << handWritten;
+    const std::string playerPng = (in / "player.png").string();
+    test::savePng(sample(), playerPng);
+
+    struct Refusal {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Refusal table[] = {
+        {{"-f", "bin", tilesBin}, "'" + tilesBin + "' is the picture itself"},
+        {{"-f", "bin", "-n", "level", (out / "." / "level.tiles.bin").string()}, "is the picture itself"},
+        {{playerPng}, "'" + (out / "player.c").string() + "' was not made by kiv-gfx; not replacing it"},
+    };
+    for (const Refusal& r : table) {
+        std::vector<std::string> args = {"-o", out.path().string()};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const Outcome o = runTool(args);
+        EXPECT_EQ(o.code, 1) << r.message;
+        EXPECT_NE(o.err.find(r.message), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("nothing written"), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(readFile(tilesBin), picture);
+    EXPECT_EQ(text(out / "player.c"), handWritten);
+    EXPECT_EQ(out.entries(), (std::vector<std::string>{"level.tiles.bin", "player.c"}));
+
+    // Its own output it replaces, keeping the file's mode.
+    std::filesystem::remove(out / "player.c");
+    ASSERT_EQ(runTool({"-q", "-o", out.path().string(), playerPng}).code, 0);
+    std::filesystem::permissions(out / "player.c", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    test::savePng(test::solid(8, 8, {9, 9, 9}), playerPng);
+    ASSERT_EQ(runTool({"-q", "-o", out.path().string(), playerPng}).code, 0);
+    EXPECT_NE(text(out / "player.h").find("#define PLAYER_TILE_COUNT 1"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(out / "player.c").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Compiles a source with the host's C compiler; the exit status and messages.
+std::pair<int, std::string> compileC(const std::filesystem::path& source) {
+    const std::string log = source.string() + ".log";
+    const std::string command = "cc -std=c99 -fsyntax-only '" + source.string() + "' > '" + log + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return {status, text(log)};
+}
+
+TEST_F(CommandLine, HeaderAndSourceOfDifferentRunsDoNotCompile) {
+    ScratchDirectory first, second;
+    ASSERT_EQ(runTool({"-q", "-n", "art", "-o", first.path().string(), picture}).code, 0);
+    ASSERT_EQ(runTool({"-q", "-n", "art", "-z", "tiles=lz77", "-o", second.path().string(), picture}).code, 0);
+    // Each pair compiles; the first run's source with the second run's header
+    // stops with a message that says what to do.
+    EXPECT_EQ(compileC(first / "art.c").first, 0) << compileC(first / "art.c").second;
+    EXPECT_EQ(compileC(second / "art.c").first, 0);
+    std::filesystem::copy_file(second / "art.h", first / "art.h", std::filesystem::copy_options::overwrite_existing);
+    const auto [status, messages] = compileC(first / "art.c");
+    EXPECT_NE(status, 0);
+    EXPECT_NE(messages.find("art.h and art.c come from different runs of kiv-gfx: convert the picture again"), std::string::npos)
+        << messages;
+}
+
+TEST_F(CommandLine, GreyPicturesConvertInEveryKind) {
+    const std::vector<std::vector<std::string>> kinds = {
+        {"-k", "text"}, {"-k", "text", "--bpp", "8"}, {"-k", "dynamic"}, {"-k", "objects"},
+        {"-k", "bitmap3"}, {"-k", "bitmap4"}, {"-k", "palette"},
+    };
+    for (const char* name : {"editor-grey4.png", "editor-grey-alpha.png"}) {
+        const std::string path = std::string(KIVTOOLS_TEST_DATA) + "/" + name;
+        for (const auto& kind : kinds) {
+            std::vector<std::string> args = {"-q", "-o", out.path().string(), "-n", "grey"};
+            args.insert(args.end(), kind.begin(), kind.end());
+            args.push_back(path);
+            const Outcome r = runTool(args);
+            EXPECT_EQ(r.code, 0) << name << " " << kind[1] << ": " << r.err;
+        }
+    }
+}
+
+TEST_F(CommandLine, OnlyRegularFilesAreReadAndNothingBlocks) {
+    const std::string fifo = (in / "pipe.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    tintor::test::RunOptions options;
+    options.workingDirectory = out.path();
+    options.timeLimitSeconds = 10;
+    for (const std::string& name : {fifo, std::string("/dev/zero")}) {
+        const auto r = tintor::test::runProgram(KIVGFX_PROGRAM, {name}, options);
+        EXPECT_EQ(r.exitCode, 1) << name;
+    }
+    const Outcome r = runTool({fifo});
+    EXPECT_NE(r.err.find(fifo + ": cannot read the file: not a regular file"), std::string::npos) << r.err;
+    EXPECT_TRUE(out.entries().empty());
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ namespace tintor {
 // the same directory, which is then renamed over `path`: whatever fails, an
 // existing file of that name is either left as it was or replaced whole, and
 // no partly written file remains.
-inline bool replaceFileContents(const std::string& path, std::span<const std::uint8_t> bytes) {
-    return kivtools::replaceFileContents(path, bytes, ".tintor-");
+inline bool replaceFileContents(const std::string& path, std::span<const std::uint8_t> bytes, std::string* why = nullptr) {
+    return kivtools::replaceFileContents(path, bytes, ".tintor-", why);
 }
 
 }  // namespace tintor

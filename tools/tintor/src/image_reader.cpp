@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <variant>
 
+#include <kivtools/png_reader.hpp>
 #include <kivtools/sdl_surface.hpp>
 
 #include "bmp_reader.hpp"
@@ -54,24 +55,12 @@ std::optional<std::vector<Rgb8>> leftColumnOf(SDL_Surface& surface) {
 
 std::uint32_t bigEndian16(std::span<const std::uint8_t> b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
 
-std::uint32_t bigEndian32(std::span<const std::uint8_t> b, std::size_t at) {
-    return (bigEndian16(b, at) << 16) | bigEndian16(b, at + 2);
-}
-
 using Format = EmbeddedPicture::Format;
 
 struct Size {
     std::uint64_t width = 0;
     std::uint64_t height = 0;
 };
-
-// The size a PNG file states in its header. The decoder allocates the whole
-// picture before it reads a single pixel, and deflated data lets a file of a
-// few hundred bytes claim gigabytes, so the claim is checked first.
-std::optional<Size> pngSize(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 24) return std::nullopt;  // signature, then the IHDR chunk
-    return Size{bigEndian32(bytes, 16), bigEndian32(bytes, 20)};
-}
 
 // The size a JPEG file states in its frame header, for a file that is whole:
 // start of image, one frame, at least one scan, end of image. The decoder
@@ -112,20 +101,46 @@ std::optional<Size> jpegSize(std::span<const std::uint8_t> d) {
     }
 }
 
-// Decodes a PNG or JPEG file with the image library, provided it states the
-// size expected of it (a stand-alone PNG file may state any size up to the
-// limit), and gives its left column.
+// The left column of a PNG file, through the shared decoder, which refuses
+// damage and checks the stated size before decoding. An expected size (an
+// embedded picture's) must be the file's.
+std::optional<std::vector<Rgb8>> decodePngColumn(std::span<const std::uint8_t> bytes, std::optional<Size> expected) {
+    std::vector<Rgb8> column;
+    kivtools::PngLayout layout;
+    kivtools::PngSink sink;
+    sink.begin = [&](const kivtools::PngLayout& l) {
+        if (expected && (l.width != expected->width || l.height != expected->height)) return false;
+        layout = l;
+        column.reserve(l.height);
+        return true;
+    };
+    sink.row = [&](std::uint32_t, const std::uint8_t* pixels) {
+        if (layout.indexed) {
+            // An index past the end of the palette gives black.
+            column.push_back(pixels[0] < layout.palette.size() ? layout.palette[pixels[0]] : Rgb8{});
+        } else {
+            column.push_back({pixels[0], pixels[1], pixels[2]});
+        }
+    };
+    std::string why;
+    if (!kivtools::decodePng(bytes, kMaxPixels, sink, why)) return std::nullopt;
+    return column;
+}
+
+// Decodes a PNG or JPEG file, provided it states the size expected of it (a
+// stand-alone PNG file may state any size up to the limit), and gives its
+// left column.
 std::optional<std::vector<Rgb8>> decodeWithLibrary(std::span<const std::uint8_t> bytes, Format format,
                                                    std::optional<Size> expected) {
+    if (format == Format::Png) return decodePngColumn(bytes, expected);
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-    const bool png = format == Format::Png;
-    const auto stated = png ? pngSize(bytes) : jpegSize(bytes);
+    const auto stated = jpegSize(bytes);
     if (!stated || stated->width * stated->height > kMaxPixels) return std::nullopt;
     if (expected && (stated->width != expected->width || stated->height != expected->height)) return std::nullopt;
 
     RWopsPtr source(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
     if (!source) return std::nullopt;
-    SurfacePtr surface(png ? IMG_LoadPNG_RW(source.get()) : IMG_LoadJPG_RW(source.get()));
+    SurfacePtr surface(IMG_LoadJPG_RW(source.get()));
     if (!surface) return std::nullopt;
     if (static_cast<std::uint64_t>(surface->w) != stated->width || static_cast<std::uint64_t>(surface->h) != stated->height)
         return std::nullopt;
@@ -144,12 +159,10 @@ std::optional<std::vector<Rgb8>> readLeftColumn(std::span<const std::uint8_t> fi
         return decodeWithLibrary(embedded.data, embedded.format, Size{embedded.width, embedded.height});
     }
 
-    // Besides bitmaps only PNG is read; anything else the library happens to
-    // know is refused rather than half supported.
-    if (fileBytes.empty() || fileBytes.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-    RWopsPtr source(SDL_RWFromConstMem(fileBytes.data(), static_cast<int>(fileBytes.size())));
-    if (!source || IMG_isPNG(source.get()) == 0) return std::nullopt;
-    return decodeWithLibrary(fileBytes, Format::Png, std::nullopt);
+    // Besides bitmaps only PNG is read; anything else is refused rather than
+    // half supported.
+    if (!kivtools::isPng(fileBytes)) return std::nullopt;
+    return decodePngColumn(fileBytes, std::nullopt);
 }
 
 }  // namespace tintor

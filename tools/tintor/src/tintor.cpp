@@ -20,10 +20,16 @@ void sayLine(std::FILE* console, std::string_view text) {
     say(console, "\r\n");
 }
 
-std::optional<std::vector<Rgb8>> loadLeftColumn(const std::string& path) {
-    const auto bytes = readWholeFile(path);
+// Every bitmap of kMaxPixels pixels fits, at 32 bits a pixel, with room for
+// its headers and colour table.
+constexpr std::uint64_t kMaxFileBytes = kMaxPixels * 4 + (std::uint64_t{1} << 20);
+
+std::optional<std::vector<Rgb8>> loadLeftColumn(const std::string& path, std::string& why) {
+    const auto bytes = kivtools::readInputFile(path, kMaxFileBytes, why);
     if (!bytes) return std::nullopt;
-    return readLeftColumn(*bytes);
+    auto column = readLeftColumn(*bytes);
+    if (!column) why = "not a bitmap or PNG picture that can be read (damaged, or of a kind not read)";
+    return column;
 }
 
 }  // namespace
@@ -38,9 +44,10 @@ int run(std::span<const std::string> inputs, std::FILE* console) {
     }
 
     for (const std::string& input : inputs) {
-        const auto column = loadLeftColumn(input);
+        std::string why;
+        const auto column = loadLeftColumn(input, why);
         if (!column) {
-            sayLine(console, "ERROR: Cannot read '" + input + "'");
+            sayLine(console, "ERROR: Cannot read '" + input + "': " + why);
             std::fflush(console);
             return 1;
         }
@@ -52,9 +59,12 @@ int run(std::span<const std::string> inputs, std::FILE* console) {
         // Every entry is converted before anything is written, so the file
         // on disk is only ever replaced by a complete palette.
         const std::vector<std::uint8_t> palette = encodePalette(*column);
-        if (!replaceFileContents(output, palette)) {
+        // A picture named like its palette (art.pal) is never replaced by it.
+        const bool isInput = kivtools::sameFile(input, output);
+        if (isInput) why = "it is the picture being read";
+        if (isInput || !replaceFileContents(output, palette, &why)) {
             sayLine(console, "failed");
-            sayLine(console, "ERROR: Cannot write '" + output + "'");
+            sayLine(console, "ERROR: Cannot write '" + output + "': " + why);
             std::fflush(console);
             return 1;
         }

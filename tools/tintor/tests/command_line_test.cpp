@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,10 @@ TEST_F(CommandLine, StopsAtAnUnreadableSecondFile) {
     test::writeFile((dir / "short.bmp").string(), {fullBitmap.begin(), fullBitmap.begin() + 60});
     fs::create_directory(dir / "folder.bmp");
 
-    for (const std::string bad : {"missing.bmp", "text.bmp", "short.bmp", "folder.bmp"}) {
+    const std::string notAPicture = "not a bitmap or PNG picture that can be read (damaged, or of a kind not read)";
+    const std::pair<std::string, std::string> cases[] = {
+        {"missing.bmp", "no such file"}, {"text.bmp", notAPicture}, {"short.bmp", notAPicture}, {"folder.bmp", "is a directory"}};
+    for (const auto& [bad, why] : cases) {
         SCOPED_TRACE(bad);
         writeBitmap("first.bmp", stripe(2, 5));
         writeBitmap("third.bmp", stripe(2, 6));
@@ -136,7 +140,7 @@ TEST_F(CommandLine, StopsAtAnUnreadableSecondFile) {
         test::writeFile((dir / "third.pal").string(), untouched);
 
         const auto result = run({"first.bmp", bad, "third.bmp"});
-        EXPECT_EQ(result.output, kBanner + "Writing 'first.pal'...ok\r\nERROR: Cannot read '" + bad + "'\r\n");
+        EXPECT_EQ(result.output, kBanner + "Writing 'first.pal'...ok\r\nERROR: Cannot read '" + bad + "': " + why + "\r\n");
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(contents("first.pal"), expectedPalette(stripe(2, 5)));
         EXPECT_EQ(contents("third.pal"), untouched);
@@ -177,14 +181,14 @@ TEST_F(CommandLine, HuffmanCodedBitmapIsAReadErrorAndLeavesNoPalette) {
     test::writeFile((dir / "huffman.bmp").string(), test::assembleBmp(parts));
 
     const auto result = run({"huffman.bmp"});
-    EXPECT_EQ(result.output, kBanner + "ERROR: Cannot read 'huffman.bmp'\r\n");
+    EXPECT_EQ(result.output, kBanner + "ERROR: Cannot read 'huffman.bmp': not a bitmap or PNG picture that can be read (damaged, or of a kind not read)\r\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"huffman.bmp"});
 }
 
 TEST_F(CommandLine, ReadErrorNamesTheArgumentAsGiven) {
     const auto result = run({"./sub/../nothing here.bmp"});
-    EXPECT_EQ(result.output, kBanner + "ERROR: Cannot read './sub/../nothing here.bmp'\r\n");
+    EXPECT_EQ(result.output, kBanner + "ERROR: Cannot read './sub/../nothing here.bmp': no such file\r\n");
     EXPECT_EQ(result.exitCode, 1);
 }
 
@@ -195,7 +199,7 @@ TEST_F(CommandLine, WriteErrorWhenThePaletteNameIsADirectory) {
     test::writeFile((dir / "picture.pal" / "keep").string(), {7});
 
     const auto result = run({"picture.bmp", "later.bmp"});
-    EXPECT_EQ(result.output, kBanner + "Writing 'picture.pal'...failed\r\nERROR: Cannot write 'picture.pal'\r\n");
+    EXPECT_EQ(result.output, kBanner + "Writing 'picture.pal'...failed\r\nERROR: Cannot write 'picture.pal': is a directory\r\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(fs::is_directory(dir / "picture.pal"));
     EXPECT_EQ(contents("picture.pal/keep"), std::vector<std::uint8_t>{7});
@@ -211,7 +215,7 @@ TEST_F(CommandLine, FailedWriteLeavesTheOldPaletteUntouched) {
     writeBitmap("tall.bmp", stripe(1, 300));
 
     const auto result = run({"tall.bmp"}, 100);
-    EXPECT_EQ(result.output, kBanner + "Writing 'tall.pal'...failed\r\nERROR: Cannot write 'tall.pal'\r\n");
+    EXPECT_EQ(result.output, kBanner + "Writing 'tall.pal'...failed\r\nERROR: Cannot write 'tall.pal': file too large\r\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(contents("tall.pal"), old);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"tall.bmp", "tall.pal"}));
@@ -224,6 +228,63 @@ TEST_F(CommandLine, PaletteGetsTheModeOfAPlainNewFile) {
     writeBitmap("picture.bmp", stripe(1, 2));
     ASSERT_EQ(run({"picture.bmp"}).exitCode, 0);
     EXPECT_EQ(fs::status(dir / "picture.pal").permissions(), fs::status(dir / "reference").permissions());
+}
+
+TEST_F(CommandLine, ReplacedPaletteKeepsItsMode) {
+    writeBitmap("picture.bmp", stripe(1, 2));
+    test::writeFile((dir / "picture.pal").string(), {1, 2});
+    fs::permissions(dir / "picture.pal", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(run({"picture.bmp"}).exitCode, 0);
+    EXPECT_EQ(contents("picture.pal"), expectedPalette(stripe(1, 2)));
+    EXPECT_EQ(fs::status(dir / "picture.pal").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(CommandLine, NeverWritesOverItsInput) {
+    // A bitmap named like its own palette, directly and through a link.
+    const auto bitmap = test::encodeBmp(stripe(2, 4), {});
+    test::writeFile((dir / "art.pal").string(), bitmap);
+    fs::create_symlink("art.pal", dir / "alias.pal");
+    for (const std::string name : {"art.pal", "alias.pal"}) {
+        SCOPED_TRACE(name);
+        const auto result = run({name, "art.pal"});
+        EXPECT_EQ(result.output, kBanner + "Writing '" + name + "'...failed\r\nERROR: Cannot write '" + name +
+                                     "': it is the picture being read\r\n");
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(contents("art.pal"), bitmap);
+        EXPECT_TRUE(fs::is_symlink(dir / "alias.pal"));
+    }
+}
+
+TEST_F(CommandLine, ReadsOnlyRegularFilesAndNeverBlocks) {
+    ASSERT_EQ(::mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"pipe.bmp", "not a regular file"},  // would wait for a writer for ever
+        {"/dev/zero", "not a regular file"},  // would grow without end
+    };
+    for (const auto& [name, why] : cases) {
+        SCOPED_TRACE(name);
+        const auto result = test::runProgram(TINTOR_PROGRAM, {name}, {dir.path(), {}, 10});
+        EXPECT_EQ(result.output, kBanner + "ERROR: Cannot read '" + name + "': " + why + "\r\n");
+        EXPECT_EQ(result.exitCode, 1);
+    }
+}
+
+TEST_F(CommandLine, ConvertsGreyPictures) {
+    // Grey and grey with alpha, as a picture editor saves them (gamma,
+    // resolution and comment chunks, transparency ignored).
+    const std::pair<std::string, std::vector<std::uint8_t>> cases[] = {
+        {"editor-grey4.png", {0, 0, 0x42, 0x08}},       // levels 0 and 1 of 15: 0 and 17 -> 2
+        {"editor-grey-alpha.png", {0, 0, 0, 0}},        // column 0 is black
+    };
+    for (const auto& [name, firstTwo] : cases) {
+        SCOPED_TRACE(name);
+        fs::copy_file(fs::path(KIVTOOLS_TEST_DATA) / name, dir / name);
+        const auto result = run({name});
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        const auto palette = contents(name.substr(0, name.size() - 4) + ".pal");
+        ASSERT_EQ(palette.size(), 16u);
+        EXPECT_EQ(std::vector<std::uint8_t>(palette.begin(), palette.begin() + 4), firstTwo);
+    }
 }
 
 }  // namespace

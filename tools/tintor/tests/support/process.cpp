@@ -37,6 +37,7 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
             // process being killed.
             ::signal(SIGXFSZ, SIG_IGN);
         }
+        ::alarm(options.timeLimitSeconds);  // survives the exec; its default action ends the program
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

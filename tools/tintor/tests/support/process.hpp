@@ -18,6 +18,9 @@ struct RunOptions {
     // Largest file the process may write, in bytes (RLIMIT_FSIZE). Binds root
     // too, so it is an honest way to make writing fail part way.
     std::optional<unsigned long> fileSizeLimit;
+    // Wall-clock seconds before the process is ended by SIGALRM: a hang
+    // shows as an exit code of -SIGALRM rather than a test that never ends.
+    unsigned timeLimitSeconds = 60;
 };
 
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args, const RunOptions& options);
