@@ -79,6 +79,7 @@ class Emulator {
 
   // Writes memory as the CPU would, without timing.
   void writeHalfword(uint32_t address, uint16_t value);
+
   // The emulated console itself, for the profiler's sampling; valid after load().
   mCore* core() const;
 
