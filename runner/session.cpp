@@ -191,6 +191,9 @@ class Session {
         }
         break;
       }
+      case ControlCommand::Kind::ScreenIs:
+        compareWithModel(where, command.address);
+        break;
       case ControlCommand::Kind::AssertScreen:
         // A failed check nobody caught: the screen would wait for a player.
         emulator_.stop();
@@ -267,6 +270,38 @@ class Session {
     writeActual(action, actual);
   }
 
+  // The screen drawn so far against a picture the ROM keeps in its memory (see
+  // kScreenModelBytes). Every differing frame is reported, the first few in full.
+  void compareWithModel(const std::string& where, uint32_t address) {
+    const RgbImage actual = emulator_.screen();
+    RgbImage expected;
+    expected.width = kScreenWidth;
+    expected.height = kScreenHeight;
+    expected.pixels.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight * 3);
+    uint8_t* out = expected.pixels.data();
+    for (uint32_t i = 0; i < kScreenModelBytes; i += 2) {
+      const unsigned colour = emulator_.readByte(address + i) | emulator_.readByte(address + i + 1) << 8;
+      *out++ = expandChannel(colour & 31);
+      *out++ = expandChannel(colour >> 5 & 31);
+      *out++ = expandChannel(colour >> 10 & 31);
+    }
+    const ImageDifference difference = compareImages(expected, actual);
+    if (difference.count == 0) {
+      return;
+    }
+    ++modelMismatches_;
+    if (modelMismatches_ > kMaxModelMismatchesShown) {
+      failed_ = true;
+      return;
+    }
+    const int x = difference.firstX;
+    const int y = difference.firstY;
+    fail(where + ": the screen is not the picture at " + addressText(address) + ": " +
+         std::to_string(difference.count) + " pixels differ; the first at (" + std::to_string(x) + ", " +
+         std::to_string(y) + ") is " + colourText(actual.at(x, y)) + ", expected " + colourText(expected.at(x, y)) +
+         (modelMismatches_ == kMaxModelMismatchesShown ? " (further differing frames fail silently)" : ""));
+  }
+
   // Keeps the screen of a failed comparison for review, named as the golden
   // image so that an approved one can be copied over it.
   void writeActual(const FrameAction& action, const RgbImage& actual) {
@@ -292,6 +327,8 @@ class Session {
   Emulator emulator_;
   uint32_t framesDone_ = 0;
   bool failed_ = false;
+  static constexpr unsigned kMaxModelMismatchesShown = 10;
+  unsigned modelMismatches_ = 0;
   std::optional<int> romExitCode_;
 };
 
