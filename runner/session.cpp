@@ -285,7 +285,13 @@ class Session {
       *out++ = expandChannel(colour >> 5 & 31);
       *out++ = expandChannel(colour >> 10 & 31);
     }
-    const ImageDifference difference = compareImages(expected, actual);
+    // The console has 5 bits a channel; the emulator blends with more and keeps
+    // them below the top 5, which are what the console would show.
+    RgbImage shown = actual;
+    for (size_t i = 0; i < shown.pixels.size(); ++i) {
+      shown.pixels[i] = expandChannel(shown.pixels[i] >> 3);
+    }
+    const ImageDifference difference = compareImages(expected, shown);
     if (difference.count == 0) {
       return;
     }

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "doctest_console.h"
+#include "kiv_hw.h"
 #include "kivtest.h"
 
 extern "C" const char *volatile __kiv_KeptString;
