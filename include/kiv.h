@@ -370,6 +370,7 @@ void *kiv_ObjSetupMemory(void *pBuffer, u32 Flag);
 void kiv_ObjClearOAM(void);
 /* The first tile (0 to 1023) of BlockCount (1 to 128) free consecutive tiles of
  * object video RAM; KIV_OBJ_VRAM_TILES or more when no such run is free anywhere.
+ * In the bitmap modes (display mode 3 to 5 now) only tiles 512 to 1023 count.
  * Reserves nothing: kiv_ObjCreateEx does. The search starts where the last create
  * or delete left off. */
 u32 kiv_ObjAllocVram(u32 BlockCount);
