@@ -51,7 +51,8 @@ typedef struct HamBg {
 extern HamBg ham_bg[4];
 
 /* Makes a tile set of SizeInHalfwords halfwords (from 1 to 32768) and returns it.
- * pSrc: graphics copied into the set, or NULL or any video RAM address to only
+ * pSrc: graphics copied into the set (halfword-aligned; the debug variant checks
+ * it), or NULL or any video RAM address to only
  * reserve the room (its contents are then left as they are). ColMode 0 or 1.
  * Param 0 places the set at the lowest character base block with room; 1..4 asks
  * for character base block Param - 1 exactly. Stops through kiv_DebugAssert when

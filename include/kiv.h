@@ -829,7 +829,7 @@ typedef struct TileInfo {
     u32 NumTilesRam;
     u16 *pRamTileAux;       /* per RAM tile: the ROM tile it holds while referenced */
     u16 *pRefCount;         /* per RAM tile: references from map entries */
-    u16 *pRamTileList;      /* free RAM tiles from RamTileListPos on */
+    u16 *pRamTileList;      /* free RAM tiles: a queue, oldest freed taken first */
     u32 RamTileListPos;     /* RAM tiles in use */
     void *pTileSet;         /* the background layer's tile set (HamTileSet) */
     u32 RefCount;           /* backgrounds that use the set; 0: unused */
@@ -866,7 +866,15 @@ void kiv_TileQuit(void);
  * pTileData (word-aligned for the fastest loads). pBufferA holds NumTilesRom
  * halfwords, pBufferB 3 * NumTilesRam; both stay the caller's and must live as
  * long as the set. ColMode 0: 16 colours, 1: 256 colours; PalNo (0..15) goes into
- * every entry placed. No tile is loaded. */
+ * every entry placed. No tile is loaded.
+ * Freed RAM tiles are taken again oldest first: a tile that a scroll frees still
+ * shows on screen until the next kiv_MapTransmit, and is not reused before the
+ * tiles that were free earlier. A map therefore needs, besides the tiles the game
+ * holds otherwise, as many RAM tiles as its band plus the rows and columns one
+ * frame's scroll uncovers: (UpdateQuantity.X + 1) x (UpdateQuantity.Y + 1) for
+ * steps of up to 8 pixels a frame, 32 x 22 = 704 for the visible area (31 x 21);
+ * one more row or column for each further 8 pixels a step. With fewer, a tile
+ * still on screen can be given new graphics for a frame. */
 void kiv_TileCreate(u32 BgNo, const void *pTileData, u16 NumTilesRom, u16 *pBufferA, u16 NumTilesRam, u16 *pBufferB,
                     u8 ColMode, u8 PalNo, u8 HamParam);
 /* The background lets go of its set; the last user releases it. */
@@ -989,7 +997,10 @@ void kiv_MapQuit(void);
  * rotation entries) at position (0, 0), bounded by the whole map. A background map
  * gets a map set from the background layer and its band drawn; BG_VIRTUAL has
  * neither. A map with MAP_FLAGS_DTR needs the background's tile set (kiv_TileCreate)
- * and its elements are ROM tile numbers. */
+ * and its elements are ROM tile numbers, and enough RAM tiles (kiv_TileCreate).
+ * Text map data must be halfword-aligned. With MAP_FLAGS_VISIBLEAREA the band is
+ * 31 x 21 tiles, or the whole hardware map where that is smaller (16 x 16 rotation).
+ * Creation writes the scroll registers at once, whatever the transmit flags. */
 void kiv_MapCreate(u32 BgNo, u32 Width, u32 Height, const void *pData, u8 DataTypeSize, u32 Flags);
 void kiv_MapCreateIndirect(const MapDesc *pDesc);
 void kiv_MapDelete(u32 BgNo);
@@ -1018,7 +1029,13 @@ void kiv_MapUpdateRow(MapScrollInfo *pMapInfo, s32 Row, u32 Mode);
 void kiv_MapUpdateColumn(MapScrollInfo *pMapInfo, s32 Column, u32 Mode);
 
 /* Moves the map within its directions and bounds; bit 0 of the result: the whole
- * pixel X changed (or a full redraw across X), bit 1 the same for Y. */
+ * pixel X changed (or a full redraw across X), bit 1 the same for Y.
+ * A small step draws only what it uncovers and leaves the registers to
+ * kiv_MapTransmit (or writes them at once with MAP_FLAGS_TRANSMITONSCROLL). A step
+ * of a band or more (a jump) redraws the whole band at once and writes the scroll
+ * registers at once whatever the transmit flags, so the frame being drawn may show
+ * the new position from some line on: jump in the vertical blank, or behind a
+ * blanked screen. */
 u32 kiv_MapScroll(u32 BgNo, s32 dX, s32 dY);
 void kiv_MapSetPosition(u32 BgNo, s32 X, s32 Y);
 /* Scrolls to the edges named by Where (MAP_BOUND_...); an axis not named goes to 0. */

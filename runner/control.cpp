@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "frames.h"
 #include "options.h"
 
 namespace kivrun {
@@ -99,6 +100,28 @@ ControlCommand parseControlCommand(std::string_view line) {
     ControlCommand command;
     command.kind = ControlCommand::Kind::Shot;
     command.shotName = argument;
+    return command;
+  }
+  if (verb == "layers") {
+    const auto mask = parseLayerMask(argument);
+    if (!mask) {
+      return invalid("layer set '" + printable(argument) + "' is not a mask from 0 to 0x1f nor layer names");
+    }
+    ControlCommand command;
+    command.kind = ControlCommand::Kind::Layers;
+    command.layers = *mask;
+    return command;
+  }
+  if (verb == "capture") {
+    const auto address = parseNumber(argument);
+    if (!address || *address > 0xFFFFFFFFu || !captureFits(static_cast<uint32_t>(*address))) {
+      return invalid("capture address '" + printable(argument) +
+                     "' is not an even address with the 76800-byte frame inside external work RAM "
+                     "(0x02000000 to 0x0203ffff)");
+    }
+    ControlCommand command;
+    command.kind = ControlCommand::Kind::Capture;
+    command.address = static_cast<uint32_t>(*address);
     return command;
   }
   if (verb == "screen-is") {

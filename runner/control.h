@@ -12,14 +12,15 @@ inline constexpr std::string_view kControlPrefix = "@@kiv:";
 inline constexpr size_t kMaxShotNameLength = 64;
 
 struct ControlCommand {
-  enum class Kind { Exit, Keys, Shot, AssertScreen, ScreenIs, Invalid };
+  enum class Kind { Exit, Keys, Shot, AssertScreen, Layers, Capture, ScreenIs, Invalid };
   Kind kind = Kind::Invalid;
   // Exit: the code, or nothing when the ROM sent one we cannot pass on
   // (the run then stops and fails, see error).
   std::optional<int> exitCode;
   uint32_t keys = 0;      // Keys
+  uint32_t layers = 0;    // Layers
+  uint32_t address = 0;   // Capture; ScreenIs: the expected picture in the console's memory
   std::string shotName;   // Shot
-  uint32_t address = 0;   // ScreenIs: the expected picture in the console's memory
   std::string error;      // Invalid, and Exit without a usable code
 };
 

@@ -11,11 +11,15 @@
 #include <mgba/internal/arm/arm.h>
 #include <mgba/internal/debugger/gdb-stub.h>
 #include <mgba/internal/debugger/symbols.h>
+#include <mgba/internal/gba/gba.h>
+#include <mgba/internal/gba/io.h>
 #include <mgba-util/vfs.h>
 
 #include <fcntl.h>
 
+#include <array>
 #include <cstdarg>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -98,6 +102,8 @@ struct Emulator::State {
   bool verbose = false;
   bool stopRequested = false;
   LineHandler onLine;
+  std::function<void()> onFrameStart;
+  mCoreCallbacks callbacks{};
   std::string lastMessage;
   unsigned repeats = 0;
   unsigned messagesShown = 0;
@@ -243,6 +249,14 @@ bool Emulator::load(const std::string& path, std::string& error, const std::stri
     }
   }
   s.core->reset(s.core);
+  s.callbacks.context = &s;
+  s.callbacks.videoFrameStarted = [](void* context) {
+    State* self = static_cast<State*>(context);
+    if (self->onFrameStart) {
+      self->onFrameStart();
+    }
+  };
+  s.core->addCoreCallbacks(s.core, &s.callbacks);
   return true;
 }
 
@@ -327,6 +341,54 @@ RgbImage Emulator::screen() const {
     *out++ = static_cast<uint8_t>(pixel >> 16);
   }
   return image;
+}
+
+void Emulator::setLayers(uint32_t mask) {
+  mCore* core = state_->core;
+  const mCoreChannelInfo* layers = nullptr;
+  const size_t count = core->listVideoLayers(core, &layers);
+  static constexpr std::array<std::pair<const char*, uint32_t>, 5> kNames{{
+      {"bg0", kLayerBg0}, {"bg1", kLayerBg1}, {"bg2", kLayerBg2}, {"bg3", kLayerBg3}, {"obj", kLayerObj}}};
+  for (size_t i = 0; i < count; ++i) {
+    for (const auto& [name, bit] : kNames) {
+      if (std::strcmp(layers[i].internalName, name) == 0) {
+        core->enableVideoLayer(core, layers[i].id, (mask & bit) != 0);
+      }
+    }
+  }
+}
+
+BgRegisters Emulator::bgRegisters(int bg) const {
+  const auto* gba = static_cast<const GBA*>(state_->core->board);
+  const uint16_t* io = gba->memory.io;
+  BgRegisters r;
+  r.dispcnt = io[REG_DISPCNT >> 1];
+  r.bgcnt = io[(REG_BG0CNT >> 1) + bg];
+  r.hofs = io[(REG_BG0HOFS >> 1) + 2 * bg];
+  r.vofs = io[(REG_BG0VOFS >> 1) + 2 * bg];
+  if (bg >= 2) {
+    const unsigned base = bg == 2 ? REG_BG2PA : REG_BG3PA;
+    r.pa = static_cast<int16_t>(io[base >> 1]);
+    r.pb = static_cast<int16_t>(io[(base >> 1) + 1]);
+    r.pc = static_cast<int16_t>(io[(base >> 1) + 2]);
+    r.pd = static_cast<int16_t>(io[(base >> 1) + 3]);
+    // 28-bit signed values: shift the sign bit to the top and back.
+    const auto point = [&](unsigned offset) {
+      const uint32_t raw = io[offset >> 1] | static_cast<uint32_t>(io[(offset >> 1) + 1]) << 16;
+      return static_cast<int32_t>(raw << 4) >> 4;
+    };
+    r.refX = point(base + 8);
+    r.refY = point(base + 12);
+  }
+  return r;
+}
+
+void Emulator::setFrameStartHandler(std::function<void()> handler) {
+  state_->onFrameStart = std::move(handler);
+}
+
+void Emulator::writeHalfword(uint32_t address, uint16_t value) {
+  state_->core->rawWrite16(state_->core, address, -1, value);
 }
 
 }  // namespace kivrun

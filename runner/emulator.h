@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "frames.h"
 #include "screen.h"
 
 namespace kivrun {
@@ -62,6 +63,20 @@ class Emulator {
   // that whole frame; in the middle of one, the lines drawn of it on top of
   // the rest of the previous frame.
   RgbImage screen() const;
+
+  // Draws only the layers of the mask (frames.h) from the next scan line on;
+  // the others leave the pixels to the layers below them or the backdrop.
+  void setLayers(uint32_t mask);
+
+  // The registers of background bg (0..3) as last written, read without side
+  // effects (most of them cannot be read back by the ROM).
+  BgRegisters bgRegisters(int bg) const;
+
+  // Called when the console starts drawing a frame (its first scan line).
+  void setFrameStartHandler(std::function<void()> handler);
+
+  // Writes memory as the CPU would, without timing.
+  void writeHalfword(uint32_t address, uint16_t value);
 
  private:
   struct State;

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <limits>
 
+#include "frames.h"
+
 namespace kivrun {
 namespace {
 
@@ -165,6 +167,31 @@ struct Parser {
       return true;
     }
 
+    if (name == "--layers") {
+      const auto mask = parseLayerMask(value);
+      if (!mask) {
+        return fail("--layers needs a mask up to 0x1f or layer names (BG0+BG2+OBJ, ALL, NONE), not '" +
+                    std::string(value) + "'");
+      }
+      options.layers = *mask;
+      return true;
+    }
+    if (name == "--model") {
+      ModelCheck model;
+      model.spelling = spelling;
+      std::string_view rest;
+      const size_t colon = value.find(':', value.find(':') + 1);
+      const auto bg = colon == std::string_view::npos ? std::nullopt : parseNumber(value.substr(value.find(':') + 1, colon - value.find(':') - 1));
+      if (colon == std::string_view::npos || !splitFrame(value.substr(0, colon), model.frame, rest) || !bg ||
+          *bg > 3 || colon + 1 >= value.size()) {
+        return fail("--model needs F:BG:PICTURE.png with BG from 0 to 3, not '" + std::string(value) + "'");
+      }
+      model.bg = static_cast<int>(*bg);
+      model.path = value.substr(colon + 1);
+      options.models.push_back(std::move(model));
+      return true;
+    }
+
     FrameAction action;
     action.spelling = spelling;
     std::string_view rest;
@@ -280,9 +307,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   app.add_flag("--help", help)->disable_flag_override();
   app.add_flag("--verbose", verbose)->disable_flag_override();
   app.add_option("ROM", rom);
-  static constexpr std::array<const char*, 12> kWithValue{
+  static constexpr std::array<const char*, 14> kWithValue{
       "--frames", "--timeout", "--end-at", "--shot", "--shot-dir", "--compare",
-      "--diff-dir", "--keys", "--peek", "--expect", "--bios", "--gdb"};
+      "--diff-dir", "--keys", "--peek", "--expect", "--bios", "--gdb", "--layers", "--model"};
   std::array<std::vector<std::string>, kWithValue.size()> values;
   for (size_t i = 0; i < kWithValue.size(); ++i) {
     app.add_option(kWithValue[i], values[i])
@@ -356,6 +383,10 @@ have completed (frame 0 is power-on).
   --gdb PORT            wait for a GDB client on 127.0.0.1:PORT before the
                         first instruction (the frame limit and timeout still
                         apply: raise them for a long session)
+  --layers MASK         draw only these layers: a mask up to 0x1f or names
+                        joined with '+' (BG0, BG1, BG2, BG3, OBJ, ALL, NONE)
+  --model F:BG:PIC.png  every frame after frame F must show PIC.png cropped
+                        at background BG's scroll position (0..3)
   --verbose             print the emulator's own log to standard error
   --help                print this text
 

@@ -47,6 +47,15 @@ struct FrameAction {
   std::string spelling;            // the option as given, for messages
 };
 
+// A reference picture that every frame from frame F on must show, cropped at the
+// scroll position of a background (see frames.h).
+struct ModelCheck {
+  uint32_t frame = 0;
+  int bg = 0;
+  std::string path;
+  std::string spelling;
+};
+
 struct Options {
   std::string romPath;
   uint32_t frameLimit = 3600;
@@ -58,6 +67,8 @@ struct Options {
   bool verbose = false;
   std::optional<uint16_t> gdbPort;  // wait for a GDB client on this loopback port
   std::vector<FrameAction> actions;  // in command-line order
+  uint32_t layers = 0x1F;  // layers drawn from power-on (frames.h)
+  std::vector<ModelCheck> models;
 };
 
 struct ParsedCommandLine {

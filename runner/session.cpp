@@ -13,6 +13,7 @@
 
 #include "control.h"
 #include "emulator.h"
+#include "frames.h"
 #include "screen.h"
 
 namespace kivrun {
@@ -83,6 +84,16 @@ class Session {
       std::fprintf(stderr, "kiv-run: waiting for a debugger on 127.0.0.1:%u\n", unsigned{*options_.gdbPort});
     }
 
+    emulator_.setLayers(options_.layers);
+    if (!loadModels()) {
+      return kExitUsage;
+    }
+    emulator_.setFrameStartHandler([this] {
+      for (Model& model : models_) {
+        model.atStart = emulator_.bgRegisters(model.check->bg);
+      }
+    });
+
     std::vector<const FrameAction*> schedule;
     for (const FrameAction& action : options_.actions) {
       schedule.push_back(&action);
@@ -123,8 +134,14 @@ class Session {
         break;  // the ROM exited during this frame, which therefore did not complete
       }
       ++framesDone_;
+      checkModels();
     }
     emulator_.flushMessages();
+    for (const Model& model : models_) {
+      if (model.failures > kModelFailuresShown) {
+        fail(model.check->spelling + ": " + std::to_string(model.failures) + " frames in all did not show the picture");
+      }
+    }
 
     if (limitReached) {
       std::fprintf(stderr, "kiv-run: frame limit %u reached without exit\n", options_.frameLimit);
@@ -200,6 +217,19 @@ class Session {
         std::fprintf(stderr, "kiv-run: the assertion screen took over during frame %u\n", framesDone_);
         romExitCode_ = kExitAssertScreen;
         break;
+      case ControlCommand::Kind::Layers:
+        emulator_.setLayers(command.layers);
+        break;
+      case ControlCommand::Kind::Capture: {
+        const RgbImage frame = emulator_.screen();
+        uint32_t address = command.address;
+        for (int y = 0; y < frame.height; ++y) {
+          for (int x = 0; x < frame.width; ++x, address += 2) {
+            emulator_.writeHalfword(address, consoleColour(frame.at(x, y)));
+          }
+        }
+        break;
+      }
       case ControlCommand::Kind::Invalid:
         fail(where + ": " + command.error);
         break;
@@ -329,7 +359,82 @@ class Session {
     }
   }
 
+  // A picture every frame must show (--model), and the registers of its
+  // background when the frame now drawn began.
+  struct Model {
+    const ModelCheck* check = nullptr;
+    RgbImage picture;
+    BgRegisters atStart;
+    unsigned failures = 0;
+  };
+  static constexpr unsigned kModelFailuresShown = 3;
+
+  bool loadModels() {
+    for (const ModelCheck& check : options_.models) {
+      Model model;
+      model.check = &check;
+      std::string error;
+      if (!readPng(check.path, model.picture, error)) {
+        std::fprintf(stderr, "kiv-run: %s: cannot read %s: %s\n", check.spelling.c_str(), check.path.c_str(),
+                     error.c_str());
+        return false;
+      }
+      models_.push_back(std::move(model));
+    }
+    return true;
+  }
+
+  // After each frame: the frame must show the picture at the scroll position its
+  // background had throughout the frame.
+  void checkModels() {
+    for (Model& model : models_) {
+      if (framesDone_ <= model.check->frame) {
+        continue;
+      }
+      const int bg = model.check->bg;
+      const BgRegisters atEnd = emulator_.bgRegisters(bg);
+      const BgView view = bgView(bg, atEnd);
+      const std::string frame = "frame " + std::to_string(framesDone_);
+      std::string problem;
+      RgbImage actual;
+      if (!(atEnd == model.atStart)) {
+        problem = "the registers of BG" + std::to_string(bg) + " changed while " + frame +
+                  " was drawn (write them in the vertical blank)";
+      } else if (!view.enabled) {
+        problem = "BG" + std::to_string(bg) + " is not shown in " + frame;
+      } else if (view.affine && !view.identity) {
+        problem = "BG" + std::to_string(bg) + " is rotated or scaled in " + frame;
+      } else {
+        actual = emulator_.screen();
+        const auto mismatch = compareWithModel(actual, model.picture, view);
+        if (mismatch) {
+          problem = frame + " does not show the picture at BG" + std::to_string(bg) + "'s position (origin " +
+                    std::to_string(view.originX) + ", " + std::to_string(view.originY) + "): at the closest place (" +
+                    std::to_string(mismatch->x) + ", " + std::to_string(mismatch->y) + ") " +
+                    std::to_string(mismatch->count) + " pixels differ, the first at (" +
+                    std::to_string(mismatch->firstX) + ", " + std::to_string(mismatch->firstY) + ")";
+        }
+      }
+      if (problem.empty()) {
+        continue;
+      }
+      if (++model.failures <= kModelFailuresShown) {
+        fail(model.check->spelling + ": " + problem);
+        if (model.failures == 1 && !options_.diffDir.empty() && !actual.pixels.empty()) {
+          const std::filesystem::path path = std::filesystem::path(options_.diffDir) /
+                                             ("model-BG" + std::to_string(bg) + "-" + frame.substr(6) + ".png");
+          std::string error;
+          if (writePng(path.string(), actual, error)) {
+            std::fprintf(stderr, "kiv-run: actual screen written to %s\n", path.string().c_str());
+          }
+        }
+      }
+      failed_ = true;
+    }
+  }
+
   const Options& options_;
+  std::vector<Model> models_;
   Emulator emulator_;
   uint32_t framesDone_ = 0;
   bool failed_ = false;

@@ -83,6 +83,10 @@ void kiv_BgTextCreate(u32 BgNo, u8 CharW, u8 CharH, const u16 *pMap, const char 
     KIV_CHECK(CharH > 0, "CharH must not be zero. It must hold the height in tiles of one character.");
     KIV_CHECK(pMap != NULL, "pMap must not be NULL. It must point to the map the text should using.");
     KIV_CHECK(pCharLUT != NULL, "pCharLUT must not be NULL. It must point to a buffer of at least 256 halfwords.");
+    // Both are read as halfwords: from an odd address the console returns the
+    // halfword rotated, and every character would show the wrong tiles.
+    KIV_CHECK(ADDR_HALFWORDALIGNED(pMap), "pMap must be halfword-aligned: the console reads a halfword at an odd address rotated. Declare the font map as u16 or add ATTR_ALIGNED(2).");
+    KIV_CHECK(ADDR_HALFWORDALIGNED(pCharLUT), "pCharLUT must be halfword-aligned: the console reads a halfword at an odd address rotated. Declare the table as u16 or add ATTR_ALIGNED(2).");
     KIV_CHECK(ham_bg[BgNo].ti != NULL, "Before you can create a text-system, you have to initialize a tileset for this background.");
     BgTextInfo &info = GetTextInfo(BgNo);
     info.CharW = CharW;

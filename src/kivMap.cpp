@@ -91,6 +91,12 @@ void kiv_MapCreateIndirect(const MapDesc *pDesc) {
     const u32 BgNo = pDesc->BgNo;
     KIV_MAP_CHECK_BGNO();
     KIV_CHECK(pDesc->DataTypeSize > 0, "DataTypeSize must not be 0. It must represent the size in bytes of one element in pData.");
+    // The text drawers read 16-bit entries: from an odd address the console returns
+    // the halfword rotated, which shows as wrong tiles, not as a crash.
+    KIV_CHECK_TEXT(BgNo == BG_VIRTUAL || (pDesc->Flags & (MAP_FLAGS_ROTATION | MAP_FLAGS_CUSTOMDRAWER)) ||
+                       ADDR_HALFWORDALIGNED(pDesc->pData),
+                   "ADDR_HALFWORDALIGNED(pDesc->pData)",
+                   "pData must be halfword-aligned for a text map: the drawers read 16-bit entries, and the console reads a halfword at an odd address rotated. Declare the map data as u16 or add ATTR_ALIGNED(2).");
     MapScrollInfo &m = Record(BgNo);
     m.BgNo = BgNo;
     m.Size = pDesc->Size;
@@ -120,10 +126,13 @@ void kiv_MapCreateIndirect(const MapDesc *pDesc) {
         Reg<u16>(pa + 4) = 0;
         Reg<u16>(pa + 6) = 0x0100;
     }
+    const HwSize size = kSizeLUT[rot * 4 + (m.Flags & 3)];
     if (m.Flags & MAP_FLAGS_VISIBLEAREA) {
-        m.UpdateQuantity = {31, 21};
+        // A band wider or taller than the hardware map (the visible area on a
+        // 16 x 16 rotation map) would draw over its own first columns and rows:
+        // there the band is the whole hardware map.
+        m.UpdateQuantity = {size.Width < 31 ? size.Width : 31, size.Height < 21 ? size.Height : 21};
     } else {
-        const HwSize size = kSizeLUT[rot * 4 + (m.Flags & 3)];
         m.UpdateQuantity = {size.Width, size.Height};
     }
     kiv_MapSetMapDrawerFunctions(BgNo);

@@ -16,6 +16,8 @@ TileInfo *__kiv_TileInfo = nullptr;
 TileSystemInfo *__kiv_TileSystemInfo = nullptr;
 const TileInfo TILE_UNUSED_TILEINFOITEM = {};
 const TileSystemInfo TILE_UNUSED_TILESYSTEMINFOITEM = {0xFF, 0, nullptr};
+// In internal RAM: every load and every free reads it.
+KIV_IWRAM_DATA u16 __kiv_TileListHead[4] = {};
 
 }  // extern "C"
 
@@ -73,6 +75,7 @@ void kiv_TileCreate(u32 BgNo, const void *pTileData, u16 NumTilesRom, u16 *pBuff
     entry.PalBits = static_cast<u32>(PalNo) << 12;
     entry.pTileInfo = &info;
     for (u32 i = 0; i < n; ++i) info.pRamTileList[i] = static_cast<u16>(i);
+    __kiv_TileListHead[BgNo] = 0;
     kiv_DmaSet16(info.pRamTileAux, 0, n);
     kiv_DmaSet16(info.pRefCount, 0, n);
     kiv_DmaSet16(info.pRomToRam, TILE_UNUSED, NumTilesRom);
@@ -111,13 +114,17 @@ void kiv_TileShare(u32 BgNo, u32 SourceBgNo, u8 PalNo) {
 }
 
 KIV_NOTRACE __attribute__((target("arm"), section(".iwram.kivTile.load"), noinline))
-u32 __kiv_TileLoad(TileInfo *pTileInfo, u32 rom, u16 *pRomToRam, u16 *pRefCount, u32 numRam, const char *function) {
+u32 __kiv_TileLoad(TileInfo *pTileInfo, u32 rom, u16 *pRomToRam, u16 *pRefCount, u32 numRam, u16 *pListHead,
+                   const char *function) {
     TileInfo &set = *pTileInfo;
     const u32 used = set.RamTileListPos;
     if (__builtin_expect(used >= numRam, 0))
         KIV_REPORT("pTileInfo->RamTileListPos < pTileInfo->NumTilesRam", kSource, function, __LINE__,
                         "All RAM tiles are in use: no room to load another ROM tile. Create the tile set with more RAM tiles.");
-    const u32 ram = set.pRamTileList[used];
+    // The oldest free tile: see __kiv_TileListHead.
+    u16 &head = *pListHead;
+    const u32 ram = set.pRamTileList[head];
+    head = static_cast<u16>(head + 1u == numRam ? 0u : head + 1u);
     set.RamTileListPos = used + 1;
     pRomToRam[rom] = static_cast<u16>(ram);
     set.pRamTileAux[ram] = static_cast<u16>(rom);

@@ -23,7 +23,16 @@ static_assert(sizeof(HamBg) == 12);
 // registers already, since each field read from the record costs about seven
 // cycles.
 extern "C" u32 __kiv_TileLoad(TileInfo *pTileInfo, u32 rom, u16 *pRomToRam, u16 *pRefCount, u32 numRam,
-                              const char *function);
+                              u16 *pListHead, const char *function);
+
+// Where the free RAM tiles of each record's ring start (the next one to take), by
+// record index. The free tiles form a queue in pRamTileList: a tile freed by a
+// scroll goes to its back, so it is taken again only after every tile that was
+// free before it. The scroll that frees a tile runs while the screen still shows
+// the old position, and the tile's old graphics with it, until the next transmit;
+// with as many RAM tiles as the band plus the rows and columns one step can uncover
+// (kiv.h), the tiles taken before the transmit are never those still on screen.
+extern "C" u16 __kiv_TileListHead[4];
 
 // Members of the helpers below: inlined and out of the trace, like KIV_INLINE.
 #define KIV_MEMBER_INLINE inline __attribute__((always_inline, no_instrument_function))
@@ -36,6 +45,13 @@ constexpr u32 kRamTileMask = 0x03FF;  // the tile number of a text map entry
 constexpr const char kSource[] = "src/kivTile";
 
 KIV_INLINE TileSystemInfo &Entry(u32 bgNo) { return __kiv_TileSystemInfo[bgNo]; }
+
+// The free-list head of a record: records are 60 bytes apart, and offset x 1093 >> 16
+// divides the four offsets by 60 without a division.
+static_assert(sizeof(TileInfo) == 60 && (180u * 1093u) >> 16 == 3 && (60u * 1093u) >> 16 == 1);
+KIV_INLINE u16 *ListHead(const TileInfo *info) {
+    return &__kiv_TileListHead[((ADDR(info) - ADDR(__kiv_TileInfo)) * 1093u) >> 16];
+}
 
 // One tile's graphics from ROM (or RAM) into video RAM. Video RAM takes no byte
 // stores; whole words are copied when the source allows, else halfwords.
@@ -66,6 +82,7 @@ struct Placer {
     u32 numRom;
     u32 numRam;
     u32 palBits;
+    u16 *listHead;
 
     KIV_MEMBER_INLINE explicit Placer(const TileSystemInfo &bg)
         : info(bg.pTileInfo),
@@ -73,7 +90,8 @@ struct Placer {
           refCount(info->pRefCount),
           numRom(info->NumTilesRom),
           numRam(info->NumTilesRam),
-          palBits(bg.PalBits) {}
+          palBits(bg.PalBits),
+          listHead(ListHead(info)) {}
 
     // Drops one reference of the RAM tile that a map entry names. An entry that
     // names no RAM tile of the set, or one without references (a cleared map),
@@ -92,10 +110,14 @@ struct Placer {
     KIV_MEMBER_INLINE void Free(u32 ram) {
         TileInfo &set = *info;
         romToRam[set.pRamTileAux[ram]] = TILE_UNUSED;
-        set.pRamTileList[--set.RamTileListPos] = static_cast<u16>(ram);
+        const u32 used = set.RamTileListPos;
+        u32 back = *listHead + numRam - used;
+        if (back >= numRam) back -= numRam;
+        set.pRamTileList[back] = static_cast<u16>(ram);
+        set.RamTileListPos = used - 1;
     }
 
-    KIV_MEMBER_INLINE u32 Load(u32 rom, const char *function) { return __kiv_TileLoad(info, rom, romToRam, refCount, numRam, function); }
+    KIV_MEMBER_INLINE u32 Load(u32 rom, const char *function) { return __kiv_TileLoad(info, rom, romToRam, refCount, numRam, listHead, function); }
 
     // Places ROM tile `rom` into *entry with `mode` (1 draw, 2 release, 3 both);
     // `function` names the caller in a report. Where the new tile is loaded

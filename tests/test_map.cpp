@@ -111,6 +111,7 @@ TEST_CASE("every check of the map modules" * doctest::test_suite("checks")) {
         {"create bg", [] { kiv_MapCreate(5, 1, 1, gData, 2, 0); }, "BgNo <= BG_VIRTUAL", "kiv_MapCreate", "BgNo must be 0, 1, 2, 3 or BG_VIRTUAL."},
         {"indirect bg", [] { MapDesc d{}; d.BgNo = 9; kiv_MapCreateIndirect(&d); }, "BgNo <= BG_VIRTUAL", "kiv_MapCreateIndirect", "BgNo must be 0, 1, 2, 3 or BG_VIRTUAL."},
         {"element size", [] { kiv_MapCreate(1, 1, 1, gData, 0, 0); }, "pDesc->DataTypeSize > 0", "kiv_MapCreateIndirect", "DataTypeSize must not be 0. It must represent the size in bytes of one element in pData."},
+        {"odd text map data", [] { kiv_MapCreate(1, 4, 4, reinterpret_cast<const u8 *>(gData) + 1, 2, 0x21E0); }, "ADDR_HALFWORDALIGNED(pDesc->pData)", "kiv_MapCreateIndirect", "pData must be halfword-aligned for a text map: the drawers read 16-bit entries, and the console reads a halfword at an odd address rotated. Declare the map data as u16 or add ATTR_ALIGNED(2)."},
         {"delete twice", [] { kiv_MapDelete(2); }, "ham_bg[BgNo].mi != NULL", "kiv_MapDelete", "The map from specified background is uninitialized already."},
         {"bounds left", [] { kiv_MapSetBounds(0, 5, 0, 4, 0, 1); }, "Left <= Right", "kiv_MapSetBounds", "Left must be smaller than Right."},
         {"bounds top", [] { kiv_MapSetBounds(0, 0, 5, 4, 4, 8); }, "Top <= Bottom", "kiv_MapSetBounds", "Top must be smaller than Bottom."},
@@ -123,6 +124,10 @@ TEST_CASE("every check of the map modules" * doctest::test_suite("checks")) {
         {"drawers bg", [] { kiv_MapSetMapDrawerFunctions(5); }, "BgNo <= BG_VIRTUAL", "kiv_MapSetMapDrawerFunctions", "BgNo must be 0, 1, 2, 3 or BG_VIRTUAL."},
     };
     kivt::ExpectChecks("src/kivMap", cases);
+    // One-byte rotation entries and the virtual map read no halfwords: odd data is theirs to use.
+    kiv_MapCreate(3, 4, 4, reinterpret_cast<const u8 *>(gData) + 1, 1, 0x21E0 | MAP_FLAGS_ROTATION);
+    kiv_MapCreate(BG_VIRTUAL, 4, 4, reinterpret_cast<const u8 *>(gData) + 1, 2, 0x21E0);
+    kiv_MapDelete(3);
     __kiv_KeptString = nullptr;
     kiv_MapInit(gMapBuffer);
     CHECK(__kiv_KeptString == KIVMAP_C);
@@ -194,19 +199,24 @@ TEST_CASE("a rotation map: registers, one-byte entries, rotation drawers win") {
     kiv_MapCreate(2, 40, 20, bytes, 1, 0x21E0 | MAP_FLAGS_ROTATION | MAP_FLAGS_DTR);
     CHECK((bg2cnt & 0x2000) != 0);
     CHECK(ham_bg[2].rot == 1);
+    // Showing the background through the layer keeps the map's wrap-around.
+    ham_bg[2].ti = ham_InitTileSet(nullptr, 16, 1, 0);
+    ham_InitBg(2, 1, 0, 0);
+    CHECK((bg2cnt & 0x2000) != 0);
+    CHECK((bg2cnt >> 8 & 31) == ham_bg[2].mi->ScreenBase);
+    ham_DeInitTileSet(ham_bg[2].ti);
+    ham_bg[2].ti = nullptr;
     CHECK((Rec(2).pRowFunc == __kiv_MapDrawerRotationRowFunc));
     CHECK((Rec(2).pColumnFunc == __kiv_MapDrawerRotationColumnFunc));
     const HamMapSet &set = *ham_bg[2].mi;
     CHECK(set.Width == 16);
     const volatile u8 *map = reinterpret_cast<const volatile u8 *>(MEM_VRAM + 0x800u * set.ScreenBase);
-    // The band (31 x 21) wraps over a 16 x 16 map, the last drawn winning; map row
-    // 20 is map row 0 again.
+    // The visible area is larger than a 16 x 16 map: the band is the whole map,
+    // each entry drawn once, none drawn over by a later column of the band.
+    CHECK(Rec(2).UpdateQuantity.X == 16);
+    CHECK(Rec(2).UpdateQuantity.Y == 16);
     for (u32 y = 0; y < 16; ++y)
-        for (u32 x = 0; x < 16; ++x) {
-            const u32 mapX = x + 16 < 31 ? x + 16 : x;
-            const u32 mapY = y + 16 < 21 ? y + 16 : y;
-            CHECK(map[y * 16 + x] == bytes[(mapY % 20) * 40 + mapX]);
-        }
+        for (u32 x = 0; x < 16; ++x) CHECK(map[y * 16 + x] == bytes[y * 40 + x]);
 }
 
 TEST_CASE("the drawer choice clears exactly the hardware map") {

@@ -67,6 +67,15 @@ TEST_CASE("background layer: sets never overlap, and de-init gives the room back
     };
     static const char *const untraced[] = {"ham_InitTileSet", nullptr};
     kivt::ExpectChecks("platform/ham", taken, untraced);
+#ifndef KIV_RELEASE
+    // Tiles at an odd address would be copied rotated.
+    static const u16 odd[3] = {};
+    kivt::CheckCase unaligned[] = {
+        {"odd source", [] { ham_InitTileSet(reinterpret_cast<const u8 *>(odd) + 1, 2, 0, 0); }, "ADDR_HALFWORDALIGNED(pSrc)",
+         "ham_InitTileSet", "pSrc must be halfword-aligned: the tiles are copied by halfwords, and the console reads a halfword at an odd address rotated. Declare the tiles as u16 or u32, or add ATTR_ALIGNED(4)."},
+    };
+    kivt::ExpectChecks("platform/ham", unaligned, untraced);
+#endif
     // Data given as the source lands at the set's character block.
     static const u16 gfx[4] = {1, 2, 3, 4};
     HamTileSet *c = ham_InitTileSet(gfx, 4, 0, 3);
@@ -198,10 +207,12 @@ TEST_CASE("placement: load on first use, count references, free with the last on
     // Releasing one of two references keeps the tile.
     Place(1, a, 0, 2);
     CHECK(kiv_TileIsGraphicLoaded(1, 37) == TRUE);
-    // Mode 3 over the last reference of 37 frees it, and its RAM tile serves the new one.
-    CHECK(Place(1, b, 12, 3) == 0x5000);
+    // Mode 3 over the last reference of 37 frees it; the new tile takes the oldest
+    // free RAM tile, not the one just freed (the screen may still show that one).
+    CHECK(Place(1, b, 12, 3) == 0x5002);
     CHECK(kiv_TileIsGraphicLoaded(1, 37) == FALSE);
-    CHECK(RamTileHolds(info, 0, 12));
+    CHECK(RamTileHolds(info, 2, 12));
+    CHECK(RamTileHolds(info, 0, 37));
     CHECK(info.RamTileListPos == 2);
     // Mode 3 with the tile the entry already names neither frees nor copies it:
     // a changed video RAM word survives.
@@ -215,6 +226,31 @@ TEST_CASE("placement: load on first use, count references, free with the last on
     Place(1, cleared, 0, 2);
     CHECK(info.pRefCount[3] == 0);
     CHECK(info.RamTileListPos == 2);
+}
+
+TEST_CASE("placement: freed RAM tiles are taken again oldest first") {
+    TileFixture fixture;
+    Create16(0, 4);
+    u16 e[4] = {};
+    for (u32 i = 0; i < 4; ++i) CHECK(Place(0, e[i], static_cast<u16>(10 + i), 1) == i);
+    // Freed in the order 2, 0, then 3: taken again in that order, whatever the
+    // order of the loads.
+    Place(0, e[2], 0, 2);
+    Place(0, e[0], 0, 2);
+    u16 f[3] = {};
+    CHECK(Place(0, f[0], 20, 1) == 2);
+    Place(0, e[3], 0, 2);
+    CHECK(Place(0, f[1], 21, 1) == 0);
+    CHECK(Place(0, f[2], 22, 1) == 3);
+    CHECK(RamTileHolds(Info(0), 2, 20));
+    CHECK(RamTileHolds(Info(0), 0, 21));
+    CHECK(RamTileHolds(Info(0), 3, 22));
+    CHECK(Info(0).RamTileListPos == 4);
+    // A set made again starts from its first RAM tile.
+    kiv_TileDelete(0);
+    Create16(0, 4);
+    u16 g = 0;
+    CHECK(Place(0, g, 30, 1) == 0);
 }
 
 TEST_CASE("placement: a full pool of RAM tiles stops, and never takes a tile in use" * doctest::test_suite("checks")) {
@@ -294,9 +330,12 @@ TEST_CASE("preload, release and reload") {
     kiv_TileReleaseGraphic(3, 100);
     CHECK(kiv_TileIsGraphicLoaded(3, 100) == FALSE);
     CHECK(info.pRefCount[0] == 0);
-    // A released tile is loaded afresh, graphics and all, on its next use.
+    // A released tile is loaded afresh, graphics and all, on its next use (in the
+    // oldest free RAM tile: 2, then 3).
     kiv_TilePreloadGraphic(3, 102);
-    CHECK(RamTileHolds(info, 0, 102));
+    CHECK(RamTileHolds(info, 2, 102));
+    kiv_TilePreloadGraphic(3, 100);
+    CHECK(RamTileHolds(info, 3, 100));
 }
 
 TEST_CASE("ROM tiles that are only halfword-aligned load as well") {

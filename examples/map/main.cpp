@@ -13,8 +13,9 @@ namespace {
 constexpr u32 kBg = 0;
 constexpr s32 kPixel = 1 << 12;  // map positions are pixels with 12 fraction bits
 
-// The screen never shows more than 31 x 21 different tiles.
-constexpr u16 kRamTiles = 31 * 21;
+// The band of 31 x 21 tiles, plus the row and the column that a step of up to 8
+// pixels uncovers while the screen still shows the last position.
+constexpr u16 kRamTiles = 32 * 22;
 
 alignas(4) u8 gTileBuffer[KIV_SUBSYSTEM_TILE_REQUIREDMEMORY];
 alignas(4) u8 gMapBuffer[KIV_SUBSYSTEM_MAP_REQUIREDMEMORY];

@@ -34,9 +34,11 @@ constexpr s32 kPixel = 1 << 12;  // map positions are pixels with 12 fraction bi
 constexpr s32 kWorldW = WORLD_MAP_WIDTH * 8, kWorldH = WORLD_MAP_HEIGHT * 8;
 constexpr s32 kWalk = 2, kRun = 4;  // pixels a frame; kRun is the showcase's full speed
 
-// Video RAM for the world: the screen shows at most 31 x 21 different tiles, so
-// that many RAM tiles always suffice, however many the world holds in ROM.
-constexpr u16 kWorldRamTiles = 31 * 21;
+// Video RAM for the world: the band of 31 x 21 tiles, plus the row and the column
+// a step of up to 8 pixels uncovers while the screen still shows the last
+// position. That many RAM tiles always suffice, however many the world holds in
+// ROM, and no tile on screen is reloaded before the transmit hides it.
+constexpr u16 kWorldRamTiles = 32 * 22;
 
 // The font's characters in the order assets/draw.py draws them.
 constexpr char kChars[] = " 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ:.,-+/()!";

@@ -54,6 +54,11 @@ HamTileSet *ham_InitTileSet(const void *pSrc, u16 SizeInHalfwords, u8 ColMode, u
     HAM_CHECK(SizeInHalfwords != 0, "A tile set must hold at least one halfword.");
     HAM_CHECK(ColMode < 2, "ColMode must be 0 or 1.");
     HAM_CHECK(Param <= kCharBases, "Param must be 0 (any character base block) or 1..4 (block Param - 1).");
+#ifndef KIV_RELEASE
+    // The tiles are copied by halfwords: from an odd address the console reads them rotated.
+    if (pSrc != nullptr && (ADDR(pSrc) < MEM_VRAM || ADDR(pSrc) >= MEM_OAM))
+        HAM_CHECK(ADDR_HALFWORDALIGNED(pSrc), "pSrc must be halfword-aligned: the tiles are copied by halfwords, and the console reads a halfword at an odd address rotated. Declare the tiles as u16 or u32, or add ATTR_ALIGNED(4).");
+#endif
     const u32 bytes = SizeInHalfwords * 2u;
     const u32 blocks = (bytes + kScreenBlockBytes - 1) / kScreenBlockBytes;
     u32 base = kCharBases;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control.h"
+#include "frames.h"
 #include "options.h"
 #include "screen.h"
 
@@ -253,6 +254,144 @@ TEST(Screen, PngRoundTripAndComparison) {
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(writePng((dir / "no-such-dir" / "x.png").string(), written, error));
   std::filesystem::remove_all(dir);
+}
+
+TEST(Layers, MasksAndNames) {
+  EXPECT_EQ(parseLayerMask("0x1f"), kLayerAll);
+  EXPECT_EQ(parseLayerMask("BG0+obj"), kLayerBg0 | kLayerObj);
+  EXPECT_EQ(parseLayerMask("bg1+BG2+BG3"), kLayerBg1 | kLayerBg2 | kLayerBg3);
+  EXPECT_EQ(parseLayerMask("NONE"), 0u);
+  EXPECT_EQ(parseLayerMask("ALL"), kLayerAll);
+  for (const char* bad : {"", "0x20", "BG4", "BG0+", "WIN0", " BG0"}) {
+    EXPECT_FALSE(parseLayerMask(bad)) << bad;
+  }
+  const auto parsed = parse({"--layers", "BG2", "--model", "5:2:pic.png", "game.gba"});
+  ASSERT_EQ(parsed.status, ParsedCommandLine::Status::Run);
+  EXPECT_EQ(parsed.options.layers, kLayerBg2);
+  ASSERT_EQ(parsed.options.models.size(), 1u);
+  EXPECT_EQ(parsed.options.models[0].frame, 5u);
+  EXPECT_EQ(parsed.options.models[0].bg, 2);
+  EXPECT_EQ(parsed.options.models[0].path, "pic.png");
+  for (const char* bad : {"5:4:pic.png", "5:2:", "5:pic.png", "x:0:pic.png"}) {
+    EXPECT_EQ(parse({"--model", bad, "game.gba"}).status, ParsedCommandLine::Status::Error) << bad;
+  }
+}
+
+TEST(Control, LayersAndCapture) {
+  auto command = parseControlCommand("@@kiv:layers BG0+OBJ");
+  EXPECT_EQ(command.kind, ControlCommand::Kind::Layers);
+  EXPECT_EQ(command.layers, kLayerBg0 | kLayerObj);
+  command = parseControlCommand("@@kiv:capture 0x02020000");
+  EXPECT_EQ(command.kind, ControlCommand::Kind::Capture);
+  EXPECT_EQ(command.address, 0x02020000u);
+  // The whole frame inside external work RAM, halfword-aligned; nothing else.
+  EXPECT_EQ(parseControlCommand("@@kiv:capture 0x02040000").kind, ControlCommand::Kind::Invalid);
+  EXPECT_TRUE(captureFits(kEwramEnd - kCaptureBytes));
+  EXPECT_FALSE(captureFits(kEwramEnd - kCaptureBytes + 2));
+  EXPECT_FALSE(captureFits(0x02000001));
+  EXPECT_FALSE(captureFits(0x01FFFFFE));
+  EXPECT_FALSE(captureFits(0x03000000));
+  EXPECT_EQ(parseControlCommand("@@kiv:capture 0x03000000").kind, ControlCommand::Kind::Invalid);
+  EXPECT_EQ(parseControlCommand("@@kiv:layers BG5").kind, ControlCommand::Kind::Invalid);
+  const uint8_t rgb[3] = {expandChannel(31), expandChannel(1), expandChannel(16)};
+  EXPECT_EQ(consoleColour(rgb), 0x401F | 1 << 5);
+}
+
+TEST(Model, ViewFromRegisters) {
+  BgRegisters r;
+  r.dispcnt = 0x0100;  // mode 0, BG0 on
+  r.bgcnt = 0x8000;    // 32 x 64 tiles
+  r.hofs = 0x1FF;
+  r.vofs = 0x123;
+  BgView v = bgView(0, r);
+  EXPECT_TRUE(v.enabled);
+  EXPECT_FALSE(v.affine);
+  EXPECT_EQ(v.originX, 0x1FF);
+  EXPECT_EQ(v.originY, 0x123);
+  EXPECT_EQ(v.periodX, 256u);
+  EXPECT_EQ(v.periodY, 512u);
+  EXPECT_FALSE(bgView(1, r).enabled);
+
+  r.dispcnt = 0x0401;  // mode 1, BG2 on: affine
+  r.bgcnt = 0x6000;    // 32 x 32 tiles, wrapping
+  r.pa = r.pd = 0x100;
+  r.refX = -0x180;     // -1.5 pixels
+  r.refY = 0x2000;
+  v = bgView(2, r);
+  EXPECT_TRUE(v.enabled && v.affine && v.identity);
+  EXPECT_EQ(v.originX, -2);
+  EXPECT_EQ(v.originY, 0x20);
+  EXPECT_EQ(v.periodX, 256u);
+  r.bgcnt = 0x4000;  // no wrap: the plane does not repeat
+  EXPECT_EQ(bgView(2, r).periodX, 0u);
+  r.pb = 1;
+  EXPECT_FALSE(bgView(2, r).identity);
+}
+
+RgbImage Picture(int width, int height) {
+  RgbImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.resize(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = &image.pixels[(static_cast<size_t>(y) * width + x) * 3];
+      p[0] = expandChannel(static_cast<unsigned>(x) & 31);
+      p[1] = expandChannel(static_cast<unsigned>(y) & 31);
+      p[2] = expandChannel(static_cast<unsigned>(x / 32 + 3 * (y / 32)) & 31);
+    }
+  }
+  return image;
+}
+
+RgbImage Crop(const RgbImage& picture, int x0, int y0) {
+  RgbImage screen;
+  screen.width = kScreenWidth;
+  screen.height = kScreenHeight;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const uint8_t* p = picture.at((x0 + x) % picture.width, (y0 + y) % picture.height);
+      screen.pixels.insert(screen.pixels.end(), p, p + 3);
+    }
+  }
+  return screen;
+}
+
+TEST(Model, MatchesTheCropAtAPositionTheRegistersAllow) {
+  const RgbImage picture = Picture(384, 320);
+  BgView view;
+  view.enabled = true;
+  view.periodX = view.periodY = 256;
+  // Position 300 shows as 300 - 256 = 44 in a 256-pixel plane; it wraps in the picture.
+  view.originX = 44;
+  view.originY = 10;
+  EXPECT_FALSE(compareWithModel(Crop(picture, 300, 10), picture, view));
+  EXPECT_FALSE(compareWithModel(Crop(picture, 44, 266), picture, view));
+  // A position the registers do not allow, and one wrong pixel, are found.
+  auto mismatch = compareWithModel(Crop(picture, 45, 10), picture, view);
+  ASSERT_TRUE(mismatch);
+  RgbImage screen = Crop(picture, 300, 10);
+  screen.pixels[(7 * kScreenWidth + 3) * 3 + 2] ^= 0x08;
+  mismatch = compareWithModel(screen, picture, view);
+  ASSERT_TRUE(mismatch);
+  EXPECT_EQ(mismatch->count, 1u);
+  EXPECT_EQ(mismatch->x, 300);
+  EXPECT_EQ(mismatch->firstX, 3);
+  EXPECT_EQ(mismatch->firstY, 7);
+  // 8-bit channels count as their nearest 5-bit value: 168 is 20 (as 165 is), not 21.
+  RgbImage flat = Picture(384, 320);
+  for (size_t i = 0; i < flat.pixels.size(); ++i) flat.pixels[i] = 168;
+  screen = Crop(flat, 0, 0);
+  for (size_t i = 0; i < screen.pixels.size(); ++i) screen.pixels[i] = expandChannel(20);
+  EXPECT_FALSE(compareWithModel(screen, flat, view));
+  for (size_t i = 0; i < screen.pixels.size(); ++i) screen.pixels[i] = expandChannel(21);
+  EXPECT_TRUE(compareWithModel(screen, flat, view));
+  // A plane that does not repeat stands only for its own origin.
+  view.periodX = 0;
+  view.originX = 300;
+  EXPECT_FALSE(compareWithModel(Crop(picture, 300, 10), picture, view));
+  view.originX = 44;
+  EXPECT_TRUE(compareWithModel(Crop(picture, 300, 10), picture, view));
 }
 
 }  // namespace
