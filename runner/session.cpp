@@ -209,7 +209,7 @@ class Session {
         break;
       }
       case ControlCommand::Kind::ScreenIs:
-        compareWithModel(where, command.address);
+        compareWithRomPicture(where, command.address);
         break;
       case ControlCommand::Kind::AssertScreen:
         // A failed check nobody caught: the screen would wait for a player.
@@ -302,7 +302,7 @@ class Session {
 
   // The screen drawn so far against a picture the ROM keeps in its memory (see
   // kScreenModelBytes). Every differing frame is reported, the first few in full.
-  void compareWithModel(const std::string& where, uint32_t address) {
+  void compareWithRomPicture(const std::string& where, uint32_t address) {
     const RgbImage actual = emulator_.screen();
     RgbImage expected;
     expected.width = kScreenWidth;
