@@ -351,7 +351,17 @@ extern const u32 KIV_OBJ_SHAPESIZE_TO_HALFWORD[32];
 
 /* Starts the module on pBuffer (word-aligned, KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY
  * bytes, below ROM; external work RAM is the place): no object exists, 128 handles
- * are free, OAM is cleared. */
+ * are free, OAM is cleared.
+ * The allocator gives each object one run of consecutive tiles, which is what the
+ * display reads with one-dimensional object tile mapping (display control bit 6,
+ * KIV_DISPCNT_OBJ_1D in kiv_hw.h). The console starts in two-dimensional mapping
+ * and kiv_ObjInit does not change the display control register: set the bit
+ * yourself, or objects taller than one tile show the wrong tiles.
+ * In the bitmap modes 3 to 5 the display draws object tiles 512 to 1023 only (the
+ * tiles below are the bitmap's memory), so there kiv_ObjCreateEx hands out runs from
+ * tile 512 on and answers KIV_OBJ_ERR_NOVRAM when none of those is free. The mode
+ * counts at the create: set the display mode before creating the objects of a
+ * bitmap screen. */
 void kiv_ObjInit(void *pBuffer);
 /* Deletes every object at once (their graphics stay in video RAM) and clears OAM.
  * With pBuffer NULL only OAM, the list and the free count are reset, not the tables:
@@ -367,6 +377,7 @@ void *kiv_ObjSetupMemory(void *pBuffer, u32 Flag);
 void kiv_ObjClearOAM(void);
 /* The first tile (0 to 1023) of BlockCount (1 to 128) free consecutive tiles of
  * object video RAM; KIV_OBJ_VRAM_TILES or more when no such run is free anywhere.
+ * In the bitmap modes (display mode 3 to 5 now) only tiles 512 to 1023 count.
  * Reserves nothing: kiv_ObjCreateEx does. The search starts where the last create
  * or delete left off. */
 u32 kiv_ObjAllocVram(u32 BlockCount);
@@ -426,11 +437,19 @@ void kiv_ObjSetXY(u8 Handle, u16 X, u16 Y);
 void kiv_ObjSetPrio(u8 Handle, u32 Prio);               /* 0 (front) to 3 */
 void kiv_ObjSetPalette(u8 Handle, u32 PaletteBank);     /* 0 to 15, for 16-colour objects */
 void kiv_ObjSetMode(u8 Handle, u32 Mode);               /* 0 normal, 1 semi-transparent, 2 object window */
+/* Flips are Attr1 bits 12 and 13, which with rotation/scaling on are the top two
+ * bits of the group number: a flip on a rotation/scaling object moves it to another
+ * group (5 becomes 13 with HFlip). Flip such an object with its group's matrix
+ * (a negative scale) instead. */
 void kiv_ObjSetHFlip(u8 Handle, u32 Value);
 void kiv_ObjSetVFlip(u8 Handle, u32 Value);
 void kiv_ObjSetHVFlip(u8 Handle, u32 HFlip, u32 VFlip);
 void kiv_ObjSetMosaic(u8 Handle, u32 Value);            /* TRUE or FALSE, unchecked */
-/* Rotation/scaling on or off; off also drops the selected group and both flips. */
+/* Rotation/scaling on or off; off also drops the selected group and both flips.
+ * Off leaves Attr0 bit 9 (double size) as it was, and without rotation/scaling the
+ * display reads that bit as "not drawn": after kiv_ObjSetDblSize(h, TRUE), call
+ * kiv_ObjSetDblSize(h, FALSE) before kiv_ObjSetRotScale(h, FALSE), or the object
+ * disappears while kiv_ObjIsVisible still answers TRUE. */
 void kiv_ObjSetRotScale(u8 Handle, u32 Value);
 /* Uses rotation/scaling group RotNo (0 to 31, a kiv_ObjRotScaleCreate handle);
  * rotation/scaling must be on. */
@@ -702,9 +721,15 @@ extern WinDebugInfo __kiv_WinDebugInfo[3];
 /* Shadow and registers zeroed, no window created; the display control register is
  * not touched. */
 void kiv_WinInit(void);
-/* Windows disabled in the display control register, shadow and registers zeroed. */
+/* All three windows disabled in the display control register (bits 13, 14 and 15),
+ * shadow and registers zeroed. */
 void kiv_WinQuit(void);
-/* Writes the six registers from the shadow. */
+/* Writes the six registers from the shadow.
+ * A window's enable bit (create, delete, show, hide, set visible, quit) changes at
+ * once, while its region and flags wait for kiv_WinTransmit. Create, show and hide
+ * windows in the vertical blank just before the transmit: otherwise one frame shows
+ * the new enable bit with the old registers (after kiv_WinInit, with every register
+ * 0, that frame shows the backdrop alone). */
 void kiv_WinTransmit(void);
 /* Creates and enables window WinNo (0 to 2). Windows 0 and 1: region Left, Top
  * (first column and row inside) to Right, Bottom (first past it), InsideFlags, and
@@ -779,12 +804,17 @@ u32 kiv_BmpIsHighColor(void);
 u32 kiv_BmpHasBackBuffer(void);
 /* The page not shown (by bit 4 of the display control register). */
 void *kiv_BmpGetBackBuffer(void);
-/* Shows the back buffer (modes 4 and 5). */
+/* Shows the back buffer (modes 4 and 5). The flip takes effect at once, in the
+ * middle of a frame if the display is drawing one: call it in the vertical blank.
+ * (In mode 3 there is no back buffer: load and clear write the page on screen.) */
 void kiv_BmpFlipBackBuffer(void);
 /* Copies one whole page (76800, 38400 or 40960 bytes by mode) from pSrc. Load and
  * clear stop in modes 0 to 2 and in 6 and 7, which are no modes. */
 void kiv_BmpLoad(const void *pSrc);
-/* Decompresses into the page (kiv_SwiUnComp); the data must fit it. */
+/* Decompresses into the page (kiv_SwiUnComp); the data must fit it. Video RAM
+ * takes no byte writes: the work-RAM types (KIV_COMPRESSION_LZ77_WRAM,
+ * KIV_COMPRESSION_RL_WRAM) would corrupt the picture, and the debug variant stops
+ * on them. The same holds for the palette, object graphics and splash loads. */
 void kiv_BmpLoadUnComp(const void *pSrc, u32 CompressionType);
 /* Fills the page: Color in modes 3 and 5, its low byte (an index) in mode 4. */
 void kiv_BmpClear(u16 Color);
@@ -1138,7 +1168,11 @@ void __kiv_AssertScreenNotify(const AssertInfo *pInfo);
 /* (kivSplash) One mode-4 picture shown as a timed sequence: fade in from
  * FadeInColor, hold, fade out to FadeOutColor, pause, return. Timer 3 and its
  * interrupt are the clock, claimed for the call and released at its end; the time
- * unit is 1/1536 s (timer 3 overflows 256 times a second, 6 units each). */
+ * unit is 1/1536 s (timer 3 overflows 256 times a second, 6 units each). The splash
+ * sets timer 3 whole (control and reload), whatever the game left in it, and leaves
+ * it stopped with its control register 0. Each fade step is written to the palette
+ * once, in the vertical blank after the level changed, so no frame shows two
+ * levels; a fade ends once its last level is on screen. */
 
 extern const char KIVSPLASH_C[];
 

@@ -124,6 +124,16 @@ ControlCommand parseControlCommand(std::string_view line) {
     command.address = static_cast<uint32_t>(*address);
     return command;
   }
+  if (verb == "screen-is") {
+    const auto address = parseNumber(argument);
+    if (!address || *address > 0xFFFFFFFFu - kScreenModelBytes) {
+      return invalid("picture address '" + printable(argument) + "' is not a console address");
+    }
+    ControlCommand command;
+    command.kind = ControlCommand::Kind::ScreenIs;
+    command.address = static_cast<uint32_t>(*address);
+    return command;
+  }
   if (verb == "assert-screen" && argument.empty()) {
     ControlCommand command;
     command.kind = ControlCommand::Kind::AssertScreen;

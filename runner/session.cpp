@@ -232,6 +232,9 @@ class Session {
         writeScreen(path.string(), emulator_.screen(), where);
         break;
       }
+      case ControlCommand::Kind::ScreenIs:
+        compareWithRomPicture(where, command.address);
+        break;
       case ControlCommand::Kind::AssertScreen:
         // A failed check nobody caught: the screen would wait for a player.
         emulator_.stop();
@@ -315,6 +318,44 @@ class Session {
            colourText(expected.at(x, y)));
     }
     writeActual(action, actual);
+  }
+
+  // The screen drawn so far against a picture the ROM keeps in its memory (see
+  // kScreenModelBytes). Every differing frame is reported, the first few in full.
+  void compareWithRomPicture(const std::string& where, uint32_t address) {
+    const RgbImage actual = emulator_.screen();
+    RgbImage expected;
+    expected.width = kScreenWidth;
+    expected.height = kScreenHeight;
+    expected.pixels.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight * 3);
+    uint8_t* out = expected.pixels.data();
+    for (uint32_t i = 0; i < kScreenModelBytes; i += 2) {
+      const unsigned colour = emulator_.readByte(address + i) | emulator_.readByte(address + i + 1) << 8;
+      *out++ = expandChannel(colour & 31);
+      *out++ = expandChannel(colour >> 5 & 31);
+      *out++ = expandChannel(colour >> 10 & 31);
+    }
+    // The console has 5 bits a channel; the emulator blends with more and keeps
+    // them below the top 5, which are what the console would show.
+    RgbImage shown = actual;
+    for (size_t i = 0; i < shown.pixels.size(); ++i) {
+      shown.pixels[i] = expandChannel(shown.pixels[i] >> 3);
+    }
+    const ImageDifference difference = compareImages(expected, shown);
+    if (difference.count == 0) {
+      return;
+    }
+    ++modelMismatches_;
+    if (modelMismatches_ > kMaxModelMismatchesShown) {
+      failed_ = true;
+      return;
+    }
+    const int x = difference.firstX;
+    const int y = difference.firstY;
+    fail(where + ": the screen is not the picture at " + addressText(address) + ": " +
+         std::to_string(difference.count) + " pixels differ; the first at (" + std::to_string(x) + ", " +
+         std::to_string(y) + ") is " + colourText(actual.at(x, y)) + ", expected " + colourText(expected.at(x, y)) +
+         (modelMismatches_ == kMaxModelMismatchesShown ? " (further differing frames fail silently)" : ""));
   }
 
   // Keeps the screen of a failed comparison for review, named as the golden
@@ -431,6 +472,8 @@ class Session {
   std::unique_ptr<Profiler> profiler_;  // after the emulator: it goes first
   uint32_t framesDone_ = 0;
   bool failed_ = false;
+  static constexpr unsigned kMaxModelMismatchesShown = 10;
+  unsigned modelMismatches_ = 0;
   std::optional<int> romExitCode_;
 };
 

@@ -41,6 +41,15 @@ void AssertInterruptHandler(void) { kiv_IntrAcknowledge(INT_TYPE_VBL); }
 
 enum class Page { Main, CallStack };
 
+// Every DMA channel stopped, sound DMA routed nowhere with both FIFOs emptied, the
+// tone channels and the master switch off.
+KIV_INLINE void StopDmaAndSound() {
+    for (u32 channel = 0; channel < 4; ++channel) KIV_REG_DMA_CNT_H(channel) = 0;
+    KIV_REG_SOUNDCNT_H = KIV_SOUNDCNT_H_A_RESET | KIV_SOUNDCNT_H_B_RESET;
+    KIV_REG_SOUNDCNT_L = 0;
+    KIV_REG_SOUNDCNT_X = 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -189,6 +198,10 @@ KIV_NOTRACE __attribute__((noreturn)) void __kiv_AssertScreenShow(AssertInfo *pI
 
     kiv_IntrStopAll();
     KIV_REG_IME = 0;
+    // The screen takes over the whole console: a game's horizontal-blank DMA would
+    // go on writing the registers it draws with, and sound DMA without its mixer
+    // loops the last samples.
+    StopDmaAndSound();
     // The effect module is started here as the pad module is below: the game may
     // never have started it.
     kiv_FxInit();
@@ -204,6 +217,9 @@ KIV_NOTRACE __attribute__((noreturn)) void __kiv_AssertScreenShow(AssertInfo *pI
     KIV_REG16(KIV_OFS_BG2PA + 2) = 0;
     KIV_REG16(KIV_OFS_BG2PA + 4) = 0;
     KIV_REG16(KIV_OFS_BG2PA + 6) = 0x0100;
+    // No mosaic, neither background 2's bit nor the sizes (both write-only for us).
+    KIV_REG_BGCNT(2) = 0;
+    KIV_REG_MOSAIC = 0;
     kiv_PadInit();
     kiv_IntrStartHandler(INT_TYPE_VBL, AssertInterruptHandler);
 

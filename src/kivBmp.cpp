@@ -62,6 +62,7 @@ void kiv_BmpLoad(const void *pSrc) {
 
 void kiv_BmpLoadUnComp(const void *pSrc, u32 CompressionType) {
     KIV_CHECK(F_DISCNT_BGMODE_GET >= 3, "This function works only in mode 3, 4 and 5");
+    KIV_CHECK_HALFWORD_COMPRESSION(CompressionType, "Video RAM");
     kiv_SwiUnComp(Target(Mode()), pSrc, CompressionType);
 }
 

@@ -87,4 +87,16 @@ extern "C" u8 kivFxDebugInited;
 #define KIV_FX_STARTED() \
     KIV_CHECK(kivFxDebugInited == TRUE, KIV_NOT_STARTED_TEXT("Special Effects", "kiv_FxInit", "special effects"))
 
+// Loads into palette RAM, video RAM or OAM, which take no byte writes (a byte store
+// lands in both bytes of its halfword): the BIOS's work-RAM decompressors, which
+// write bytes, corrupt the data there. `memory` names the destination in the report.
+#define KIV_CHECK_HALFWORD_COMPRESSION(CompressionType, memory)                                               \
+    do {                                                                                                     \
+        KIV_CHECK_TEXT((CompressionType) != KIV_COMPRESSION_LZ77_WRAM,                                       \
+                       "CompressionType != KIV_COMPRESSION_LZ77_WRAM",                                       \
+                       memory " takes no byte writes: use KIV_COMPRESSION_LZ77_VRAM for LZ77 data.");        \
+        KIV_CHECK_TEXT((CompressionType) != KIV_COMPRESSION_RL_WRAM, "CompressionType != KIV_COMPRESSION_RL_WRAM", \
+                       memory " takes no byte writes: use KIV_COMPRESSION_RL_VRAM for run-length data.");    \
+    } while (0)
+
 #endif

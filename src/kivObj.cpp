@@ -472,6 +472,7 @@ void kiv_ObjUpdateGfxUnComp(u8 Handle, const void *pSrc, u32 CompressionType) {
     KIV_CHECK(pSrc != NULL, "pSrc must not be NULL");
     // The table has five entries; a call through a sixth would jump anywhere.
     KIV_CHECK(CompressionType < KIV_COMPRESSION_TYPE_COUNT, "CompressionType must be one of the KIV_COMPRESSION_ types (0 to 4).");
+    KIV_CHECK_HALFWORD_COMPRESSION(CompressionType, "Video RAM");
     __kivSwiDecompressJumpTable[CompressionType](pSrc, reinterpret_cast<void *>(kObjVram + 32 * TileIndex(Record(Handle))));
 }
 

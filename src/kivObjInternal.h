@@ -64,18 +64,40 @@ KIV_INLINE u32 FindFreeRun(const u16 *map, u32 from, u32 to, u32 blocks) {
     return kMapEnd;
 }
 
+// In the bitmap modes (3 to 5) the display draws object tiles 512 and up only; the
+// tiles below are the bitmap's own memory.
+constexpr u32 kBitmapModeFirstTile = 512;
+
+// The first run boundary at or above `lowest`: `lowest` itself, or the end of a run
+// that reaches over it. Such a run starts fewer than kMaxBlocks tiles below.
+KIV_INLINE u32 FirstBoundaryFrom(const u16 *map, u32 lowest) {
+    for (u32 tile = lowest; tile > lowest - kMaxBlocks + 1;) {
+        const u32 entry = map[--tile];
+        if (entry != 0) {
+            const u32 end = tile + (entry >> 8);
+            return end > lowest ? end : lowest;
+        }
+    }
+    return lowest;
+}
+
 // The allocator: a run of `blocks` tiles, searched from the hint to the end of
-// object video RAM and then from its start. Inlined into the create (ARM, internal
-// RAM) and into kiv_ObjAllocVram (Thumb, ROM).
+// object video RAM and then from its start (from tile 512 in the bitmap modes).
+// Inlined into the create (ARM, internal RAM) and into kiv_ObjAllocVram (Thumb, ROM).
 KIV_INLINE u32 AllocRun(const u16 *map, u32 prevMatch, u32 blocks) {
     if (blocks == 0 || blocks > kMaxBlocks) return kMapEnd;
-    const u32 hint = ((2048 - (prevMatch & 2047)) & 2047) / 2;
+    u32 hint = ((2048 - (prevMatch & 2047)) & 2047) / 2;
     // The hint is always a run boundary: create and delete set it to one, and a
     // restore, which replaces the map, sets it back to tile 0.
+    u32 first = 0;
+    if ((KIV_REG_DISPCNT & KIV_DISPCNT_MODE_MASK) >= 3) {
+        first = FirstBoundaryFrom(map, kBitmapModeFirstTile);
+        if (hint < first) hint = first;
+    }
     const u32 tile = FindFreeRun(map, hint, kMapEnd, blocks);
     if (tile != kMapEnd) return tile;
     // Wrap around: a run that starts below the hint may reach past it.
-    return FindFreeRun(map, 0, hint, blocks);
+    return FindFreeRun(map, first, hint, blocks);
 }
 
 }  // namespace kiv::obj

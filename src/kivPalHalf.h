@@ -37,9 +37,11 @@ KIV_INLINE u16 *Bank(u32 base, u32 bank) { return reinterpret_cast<u16 *>(base +
     }                                                                                                       \
     void kiv_Pal##Half##Load16UnComp(const void *SourceData, u32 PaletteBank, u32 CompressionType) {        \
         KIV_CHECK(PaletteBank < 16, "PaletteBank must not be greater than 15");                             \
+        KIV_CHECK_HALFWORD_COMPRESSION(CompressionType, "Palette RAM");                                     \
         kiv_SwiUnComp(kiv::pal::Bank(BASE, PaletteBank), SourceData, CompressionType);                      \
     }                                                                                                       \
     void kiv_Pal##Half##Load256UnComp(const void *SourceData, u32 CompressionType) {                        \
+        KIV_CHECK_HALFWORD_COMPRESSION(CompressionType, "Palette RAM");                                     \
         kiv_SwiUnComp(kiv::pal::Entry(BASE, 0), SourceData, CompressionType);                               \
     }                                                                                                       \
     void kiv_Pal##Half##Save16(u16 *pDest, u32 PaletteBank) {                                               \

@@ -15,6 +15,14 @@ constexpr u32 kTimer = 3;
 constexpr u32 kTicksPerOverflow = 6;
 constexpr s8 kLevelPicture = 0;
 constexpr s8 kLevelFadeColour = 31;
+constexpr s8 kLevelUnknown = -1;
+
+// A fade step is written in the vertical blank (lines 160 to 227), whole, so that no
+// frame shows two levels. A blend of 256 colours takes about 4 lines; one started by
+// line 220 ends inside the blank. Timer 3 wakes the loop every 53.3 lines, so every
+// blank has a wake-up between lines 160 and 220.
+constexpr u32 kFirstBlankLine = 160;
+constexpr u32 kLastBlendLine = 220;
 
 // The steps of the sequence; the numbers are what SplashInfo.State shows.
 enum State : u8 {
@@ -38,9 +46,25 @@ void TIM3InterruptHandler(void) {
 
 u16 SplashHasButtonPressed(u16 mask) { return kiv_PadQuery()->Pressed & mask; }
 
-KIV_INLINE void Blend(const void *pPalette) {
-    if (pPalette != nullptr) kiv_PalBgBlend256(SplashInfo.pPaletteA, SplashInfo.pPaletteB, SplashInfo.Level);
-}
+// The level on screen: kLevelUnknown until the first blend of a fade.
+struct Shown {
+    const void *pPalette;
+    s8 level;
+
+    // Without a palette there is nothing to blend, and the level counts as shown.
+    bool Current() const { return pPalette == nullptr || level == SplashInfo.Level; }
+
+    // Writes the current level if it is not on screen yet and the display is in the
+    // vertical blank with time for the whole write; otherwise a later wake-up does.
+    void Update() {
+        if (Current()) return;
+        const u32 line = KIV_REG_VCOUNT;
+        if (line < kFirstBlankLine || line > kLastBlendLine) return;
+        const s8 wanted = SplashInfo.Level;
+        kiv_PalBgBlend256(SplashInfo.pPaletteA, SplashInfo.pPaletteB, static_cast<u32>(wanted));
+        level = wanted;
+    }
+};
 
 }  // namespace
 
@@ -75,6 +99,9 @@ void kiv_Splash(const void *pBitmap, const void *pPalette, u16 FadeInColor, u16 
     KIV_CHECK(F_DISCNT_BGMODE_GET == 4, "kiv_Splash works only in mode 4 (bitmap mode)");
     KIV_CHECK(!kiv_IntrIsEnabled(INT_TYPE_TIM3),
               "The splash function uses timer 3 and therefore it must not be enabled");
+    // The palette goes to the caller's buffer, where any type works; the picture
+    // goes to video RAM.
+    if (pBitmap != nullptr) KIV_CHECK_HALFWORD_COMPRESSION(CompressionType, "Video RAM");
 
     u16 *const paletteA = SplashInfo.pPaletteA;
     u16 *const paletteB = SplashInfo.pPaletteB;
@@ -88,6 +115,8 @@ void kiv_Splash(const void *pBitmap, const void *pPalette, u16 FadeInColor, u16 
     kiv_PadInit();
     const u16 mask = static_cast<u16>(Keys & SPLASH_KEYS_MASK);
     bool pressed = false;
+    // The start step clears the palette to the fade-in colour: the fade-in's weight 31.
+    Shown shown{pPalette, kLevelFadeColour};
     SplashInfo.State = kStart;
 
     for (;;) {
@@ -105,10 +134,13 @@ void kiv_Splash(const void *pBitmap, const void *pPalette, u16 FadeInColor, u16 
                     kiv_BmpClear(FadeInColor);
                 }
                 kiv_BmpFlipBackBuffer();
-                // Timer 3 from the system clock; its reload is left to the handler.
-                KIV_REG_TM_CNT_H(kTimer) &= static_cast<u16>(~KIV_TIMER_FREQ_1024);
-                KIV_REG_TM_CNT_H(kTimer) |= KIV_TIMER_IRQ;
-                KIV_REG_TM_CNT_H(kTimer) |= KIV_TIMER_ENABLE;
+                // Timer 3 set whole, whatever a game left in it (a cascade bit would
+                // make it count timer 2's overflows, and the sequence would never
+                // wake): stopped, reload 0, then started from the system clock,
+                // which loads the reload into the counter.
+                KIV_REG_TM_CNT_H(kTimer) = 0;
+                KIV_REG_TM_CNT_L(kTimer) = 0;
+                KIV_REG_TM_CNT_H(kTimer) = KIV_TIMER_FREQ_1 | KIV_TIMER_IRQ | KIV_TIMER_ENABLE;
                 kiv_IntrStartHandler(INT_TYPE_TIM3, TIM3InterruptHandler);
                 SplashInfo.State = kFadeInSetup;
                 break;
@@ -125,8 +157,8 @@ void kiv_Splash(const void *pBitmap, const void *pPalette, u16 FadeInColor, u16 
                     if (SplashInfo.Level > kLevelPicture) SplashInfo.Level = static_cast<s8>(SplashInfo.Level - 1);
                     SplashInfo.Ticks = 0;
                 }
-                Blend(pPalette);
-                if (SplashInfo.Level == kLevelPicture || pressed) SplashInfo.State = kHoldSetup;
+                shown.Update();
+                if ((SplashInfo.Level == kLevelPicture && shown.Current()) || pressed) SplashInfo.State = kHoldSetup;
                 break;
 
             case kHoldSetup:
@@ -147,6 +179,7 @@ void kiv_Splash(const void *pBitmap, const void *pPalette, u16 FadeInColor, u16 
             case kFadeOutSetup:
                 SplashInfo.Ticks = 0;
                 kiv_DmaSet16(paletteB, FadeOutColor, kPaletteEntries);
+                shown.level = kLevelUnknown;  // a new fade colour: nothing of it is shown
                 SplashInfo.State = kFadeOut;
                 break;
 
@@ -156,8 +189,8 @@ void kiv_Splash(const void *pBitmap, const void *pPalette, u16 FadeInColor, u16 
                     if (SplashInfo.Level < kLevelFadeColour) SplashInfo.Level = static_cast<s8>(SplashInfo.Level + 1);
                     SplashInfo.Ticks = 0;
                 }
-                Blend(pPalette);
-                if (SplashInfo.Level == kLevelFadeColour) SplashInfo.State = kFinalPause;
+                shown.Update();
+                if (SplashInfo.Level == kLevelFadeColour && shown.Current()) SplashInfo.State = kFinalPause;
                 break;
 
             case kFinalPause:
@@ -166,8 +199,7 @@ void kiv_Splash(const void *pBitmap, const void *pPalette, u16 FadeInColor, u16 
                 break;
 
             default:  // kFinish
-                KIV_REG_TM_CNT_H(kTimer) &= static_cast<u16>(~KIV_TIMER_IRQ);
-                KIV_REG_TM_CNT_H(kTimer) &= static_cast<u16>(~KIV_TIMER_ENABLE);
+                KIV_REG_TM_CNT_H(kTimer) = 0;  // stopped, its interrupt off
                 kiv_IntrStopHandler(INT_TYPE_TIM3);
                 SplashInfo.State = kDone;
                 return;

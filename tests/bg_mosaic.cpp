@@ -1,6 +1,6 @@
 // The mosaic register cannot be read back by the program, so the runner reads it:
-// each stage writes the register, prints what it expects and holds it for ten
-// frames, in which the runner compares the register (see tests/CMakeLists.txt).
+// each stage writes the register, names itself and holds it for ten frames, in which
+// the runner compares the register and prints what it read (see tests/CMakeLists.txt).
 #include <stdio.h>
 
 #include "kiv.h"
@@ -23,17 +23,17 @@ void WaitFrames(u32 frames) {
 int main() {
     // Frames 0-9: the object half was never set.
     kiv_BgSetMosaicSize(2, 7);
-    printf("stage 1: 0x0072\n");
+    printf("stage 1\n");
     WaitFrames(10);
     // Frames 10-19: the object half at 3 across and 5 down, as the object module
     // keeps it.
     __kiv_ObjMosaicSize = 0x0503;
     kiv_BgSetMosaicSize(2, 7);
-    printf("stage 2: 0x5372\n");
+    printf("stage 2\n");
     WaitFrames(10);
     // From frame 20: every size at its largest.
     __kiv_ObjMosaicSize = 0x0F0F;
     kiv_BgSetMosaicSize(15, 15);
-    printf("stage 3: 0xFFFF\n");
+    printf("stage 3\n");
     for (;;) WaitFrames(1);
 }

@@ -64,6 +64,11 @@ TEST_CASE("every check of the bitmap functions, by the mode in the display contr
     static const kivt::CheckCase mode3Type[] = {
         {"compressed load leaves the type to the dispatch", [] { kiv_BmpLoadUnComp(gOddSource, 5); }, "CompressionType < (sizeof(__kivSwiDecompressJumpTable)/sizeof(PDecompressFunc))", "kiv_SwiUnComp", "Specified CompressionType not supported yet"},
     };
+    // Video RAM takes no byte writes: the work-RAM decompressors are refused.
+    static const kivt::CheckCase mode4Wram[] = {
+        {"lz77 for work RAM", [] { kiv_BmpLoadUnComp(gOddSource, KIV_COMPRESSION_LZ77_WRAM); }, "CompressionType != KIV_COMPRESSION_LZ77_WRAM", "kiv_BmpLoadUnComp", "Video RAM takes no byte writes: use KIV_COMPRESSION_LZ77_VRAM for LZ77 data."},
+        {"rl for work RAM", [] { kiv_BmpLoadUnComp(gOddSource, KIV_COMPRESSION_RL_WRAM); }, "CompressionType != KIV_COMPRESSION_RL_WRAM", "kiv_BmpLoadUnComp", "Video RAM takes no byte writes: use KIV_COMPRESSION_RL_VRAM for run-length data."},
+    };
     SetMode(0x0100);  // mode 0 with a layer on: only bits 0-2 count
     kivt::ExpectChecks("src/kivBmp", mode0);
     SetMode(2);
@@ -71,6 +76,8 @@ TEST_CASE("every check of the bitmap functions, by the mode in the display contr
     SetMode(3);
     kivt::ExpectChecks("src/kivBmp", mode3);
     kivt::ExpectChecks("src/kivSwi", mode3Type);
+    SetMode(4);
+    kivt::ExpectChecks("src/kivBmp", mode4Wram);
     SetMode(6);
     kivt::ExpectChecks("src/kivBmp", mode6);
     SetMode(0);

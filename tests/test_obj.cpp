@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "doctest_console.h"
+#include "kiv_hw.h"
 #include "kivtest.h"
 
 extern "C" const char *volatile __kiv_KeptString;
@@ -144,6 +145,8 @@ TEST_CASE("every check of the object module" * doctest::test_suite("checks")) {
         {"gfx odd", [] { kiv_ObjUpdateGfx(h, reinterpret_cast<u8 *>(gGfx) + 1); }, "ADDR_HALFWORDALIGNED(pSrc)", "kiv_ObjUpdateGfx", "Source address must be halfword aligned, because graphics get copied to vram using 16bit dma transfers."},
         {"uncomp null", [] { kiv_ObjUpdateGfxUnComp(h, nullptr, 0); }, "pSrc != NULL", "kiv_ObjUpdateGfxUnComp", "pSrc must not be NULL"},
         {"uncomp type", [] { kiv_ObjUpdateGfxUnComp(h, gGfx, 5); }, "CompressionType < KIV_COMPRESSION_TYPE_COUNT", "kiv_ObjUpdateGfxUnComp", "CompressionType must be one of the KIV_COMPRESSION_ types (0 to 4)."},
+        {"uncomp lz77 for work RAM", [] { kiv_ObjUpdateGfxUnComp(h, gGfx, KIV_COMPRESSION_LZ77_WRAM); }, "CompressionType != KIV_COMPRESSION_LZ77_WRAM", "kiv_ObjUpdateGfxUnComp", "Video RAM takes no byte writes: use KIV_COMPRESSION_LZ77_VRAM for LZ77 data."},
+        {"uncomp rl for work RAM", [] { kiv_ObjUpdateGfxUnComp(h, gGfx, KIV_COMPRESSION_RL_WRAM); }, "CompressionType != KIV_COMPRESSION_RL_WRAM", "kiv_ObjUpdateGfxUnComp", "Video RAM takes no byte writes: use KIV_COMPRESSION_RL_VRAM for run-length data."},
         {"gfx slot", [] { kiv_ObjGetGfxSlot(3); }, "__kiv_ObjExists(Handle)", "kiv_ObjGetGfxSlot", "Object with the specified Handle does not exist.."},
         {"size u16", [] { kiv_ObjGetSizeU16(128); }, "HANDLE_ISVALID(Handle)", "kiv_ObjGetSizeU16", "Invalid Object Handle specified. Handle must not be greater than 127."},
         {"backup null first", [] { kiv_ObjBackup(nullptr, 1); }, "pDest != NULL", "kiv_ObjBackup", "pDest must not be NULL."},
@@ -686,6 +689,56 @@ TEST_CASE("backup and restore bring back objects, list, free handles and pending
         CHECK(Create() == 124);  // the handle that was next at backup time
         kiv_ObjDelete(124);
     }
+}
+
+TEST_CASE("a restore with flag 1 leaves objects without a graphics source as they are") {
+    ObjFixture fixture;
+    // Graphics that came by decompression only: no source to upload again.
+    alignas(4) static const u8 rl[] = {0x30, 32, 0, 0, 0x80 | (32 - 3), 0x5A, 0, 0};
+    const u8 h = Create(kSquare);
+    kiv_ObjUpdateGfxUnComp(h, rl, KIV_COMPRESSION_RL_VRAM);
+    const u16 tile = kiv_ObjGetGfxSlot(h);
+    kiv_ObjBackup(gBackup, 0);
+    kiv_ObjRestore(gBackup, 1);
+    CHECK((__kiv_ObjInfo[h].Flags & OBJ_FLAGS_GFXPENDING) == 0);
+    kiv_ObjTransmit();
+    CHECK(kObjVram[tile * 16] == 0x5A5A);
+    CHECK(kObjVram[tile * 16 + 15] == 0x5A5A);
+}
+
+TEST_CASE("in the bitmap modes objects get tiles from 512 on, the only ones those modes draw") {
+    ObjFixture fixture;
+    const u16 dispcnt = KIV_REG_DISPCNT;
+    // A 32 x 32 object (16 tiles) made in a tile mode at tile 500 reaches over 512.
+    KIV_REG_DISPCNT = 0;
+    __kiv_ObjAllocPrevMatch = 2048 - 2 * 500;
+    const u8 across = Create(kSquare, kSize32);
+    REQUIRE(kiv_ObjGetGfxSlot(across) == 500);
+    for (const u16 mode : {3, 4, 5}) {
+        INFO("mode " << mode);
+        KIV_REG_DISPCNT = mode;
+        __kiv_ObjAllocPrevMatch = 2048;  // the search would start at tile 0
+        CHECK(kiv_ObjAllocVram(4) == 516);
+        const u8 h = Create(kSquare, kSize16);
+        CHECK(kiv_ObjGetGfxSlot(h) == 516);
+        kiv_ObjDelete(h);
+    }
+    kiv_ObjDelete(across);
+    KIV_REG_DISPCNT = 4;
+    __kiv_ObjAllocPrevMatch = 2048;
+    const u8 first = Create(k256 | kSquare, kSize64);  // 128 tiles
+    CHECK(kiv_ObjGetGfxSlot(first) == 512);
+    for (u16 tile : {640, 768, 896}) {
+        const u8 h = Create(k256 | kSquare, kSize64);
+        CHECK(kiv_ObjGetGfxSlot(h) == tile);
+    }
+    // The 512 tiles above are taken; the 512 below are the bitmap's.
+    CHECK(kiv_ObjAllocVram(1) >= KIV_OBJ_VRAM_TILES);
+    CHECK(Create(kSquare) == KIV_OBJ_ERR_NOVRAM);
+    KIV_REG_DISPCNT = 0;
+    CHECK(kiv_ObjGetGfxSlot(Create(kSquare)) == 0);
+    CHECK_INVARIANTS();
+    KIV_REG_DISPCNT = dispcnt;
 }
 
 // ------------------------------------------------------------ copy to OAM

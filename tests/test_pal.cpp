@@ -86,6 +86,10 @@ TEST_CASE("every check of the palette primitives" * doctest::test_suite("checks"
     {"load256 null", [] { kiv_Pal##Half##Load256(nullptr); }, "SourceData != NULL", "kiv_Pal" #Half "Load256", "SourceData must not be NULL"}, \
     {"load256 odd", [] { kiv_Pal##Half##Load256(kOddPointer); }, "ADDR_HALFWORDALIGNED(SourceData)", "kiv_Pal" #Half "Load256", "SourceData must be halfword-aligned"}, \
     {"load16 uncomp bank 16", [] { kiv_Pal##Half##Load16UnComp(gA, 16, 0); }, "PaletteBank < 16", "kiv_Pal" #Half "Load16UnComp", "PaletteBank must not be greater than 15"}, \
+    {"load16 uncomp lz77 for work RAM", [] { kiv_Pal##Half##Load16UnComp(gA, 15, KIV_COMPRESSION_LZ77_WRAM); }, "CompressionType != KIV_COMPRESSION_LZ77_WRAM", "kiv_Pal" #Half "Load16UnComp", "Palette RAM takes no byte writes: use KIV_COMPRESSION_LZ77_VRAM for LZ77 data."}, \
+    {"load16 uncomp rl for work RAM", [] { kiv_Pal##Half##Load16UnComp(gA, 15, KIV_COMPRESSION_RL_WRAM); }, "CompressionType != KIV_COMPRESSION_RL_WRAM", "kiv_Pal" #Half "Load16UnComp", "Palette RAM takes no byte writes: use KIV_COMPRESSION_RL_VRAM for run-length data."}, \
+    {"load256 uncomp lz77 for work RAM", [] { kiv_Pal##Half##Load256UnComp(gA, KIV_COMPRESSION_LZ77_WRAM); }, "CompressionType != KIV_COMPRESSION_LZ77_WRAM", "kiv_Pal" #Half "Load256UnComp", "Palette RAM takes no byte writes: use KIV_COMPRESSION_LZ77_VRAM for LZ77 data."}, \
+    {"load256 uncomp rl for work RAM", [] { kiv_Pal##Half##Load256UnComp(gA, KIV_COMPRESSION_RL_WRAM); }, "CompressionType != KIV_COMPRESSION_RL_WRAM", "kiv_Pal" #Half "Load256UnComp", "Palette RAM takes no byte writes: use KIV_COMPRESSION_RL_VRAM for run-length data."}, \
     {"save16 null", [] { kiv_Pal##Half##Save16(nullptr, 16); }, "pDest != NULL", "kiv_Pal" #Half "Save16", "pDest must not be NULL"}, \
     {"save16 odd", [] { kiv_Pal##Half##Save16(kOddPointer, 16); }, "ADDR_HALFWORDALIGNED(pDest)", "kiv_Pal" #Half "Save16", "pDest must be halfword-aligned"}, \
     {"save16 bank 16", [] { kiv_Pal##Half##Save16(gA, 16); }, "PaletteBank < 16", "kiv_Pal" #Half "Save16", "PaletteBank must not be greater than 15"}, \

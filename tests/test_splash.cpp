@@ -71,6 +71,13 @@ TEST_CASE("every check of the splash functions" * doctest::test_suite("checks"))
     };
     kivt::ExpectChecks("src/kivSplash", splash);
     KIV_REG_IE &= ~KIV_IRQ_TIMER3;
+    // The picture goes to video RAM, which takes no byte writes; the palette goes to
+    // the buffer, so without a picture any type is taken.
+    static const kivt::CheckCase types[] = {
+        {"lz77 for work RAM", [] { kiv_SplashInit(gBuffer); Mode4(); kiv_Splash(gPalette, nullptr, 0, 0, 0, 0, 0, KIV_COMPRESSION_LZ77_WRAM, 0); }, "CompressionType != KIV_COMPRESSION_LZ77_WRAM", "kiv_Splash", "Video RAM takes no byte writes: use KIV_COMPRESSION_LZ77_VRAM for LZ77 data."},
+        {"rl for work RAM", [] { kiv_Splash(gPalette, nullptr, 0, 0, 0, 0, 0, KIV_COMPRESSION_RL_WRAM, 0); }, "CompressionType != KIV_COMPRESSION_RL_WRAM", "kiv_Splash", "Video RAM takes no byte writes: use KIV_COMPRESSION_RL_VRAM for run-length data."},
+    };
+    kivt::ExpectChecks("src/kivSplash", types);
     kivt::ExpectBannerInImage(KIVSPLASH_C, "KIV Library 2.5 Splash Module");
 }
 
@@ -174,5 +181,71 @@ TEST_CASE("a compression type applies to both picture and palette") {
     CHECK(memcmp(front, kPicture.data(), kPicture.size()) == 0);
     CHECK(memcmp(gBuffer, kColours.data(), kColours.size()) == 0);  // palette A, decoded
     ExpectReleased();
+    kiv_SplashQuit();
+}
+
+// The blends the splash makes, seen through the linker: each call's weight and the
+// display line at its start and at its end, then the library's own blend.
+namespace {
+struct BlendCall {
+    u32 weight;
+    u32 lineBefore, lineAfter;
+};
+BlendCall gBlends[128];
+volatile u32 gBlendCount;
+}  // namespace
+
+extern "C" void __real_kiv_PalBgBlend256(const u16 *pPaletteA, const u16 *pPaletteB, u32 Weight);
+extern "C" void __wrap_kiv_PalBgBlend256(const u16 *pPaletteA, const u16 *pPaletteB, u32 Weight) {
+    const u32 before = KIV_REG_VCOUNT;
+    __real_kiv_PalBgBlend256(pPaletteA, pPaletteB, Weight);
+    const u32 after = KIV_REG_VCOUNT;
+    if (gBlendCount < 128) gBlends[gBlendCount] = {Weight, before, after};
+    gBlendCount = gBlendCount + 1;
+}
+
+TEST_CASE("timer 3 left cascaded (counting timer 2, which is stopped) is set whole and stopped at the end") {
+    kiv_SplashInit(gBuffer);
+    Mode4();
+    for (u16 &c : gPalette) c = 0x03E0;
+    KIV_REG_TM_CNT_H(2) = 0;
+    KIV_REG_TM_CNT_L(3) = 0xFFF0;
+    KIV_REG_TM_CNT_H(3) = KIV_TIMER_CASCADE | KIV_TIMER_FREQ_1024;
+    StartFrames();
+    // Written only into its prescaler bits, the timer would never overflow and the
+    // sequence would never wake from its first halt but for the vertical blank.
+    kiv_Splash(nullptr, gPalette, 0x7FFF, 0x7C00, 0, 768, 0, 0, 0);
+    const u32 frames = gFrames;
+    kiv_IntrStopHandler(INT_TYPE_VBL);
+    // Two fades of 31 wake-ups and a hold of half a second.
+    CHECK(frames >= 40);
+    CHECK(frames <= 48);
+    CHECK(KIV_REG_TM_CNT_H(3) == 0);
+    ExpectReleased();
+    kiv_SplashQuit();
+}
+
+TEST_CASE("each fade step reaches the palette once, whole, inside the vertical blank") {
+    kiv_SplashInit(gBuffer);
+    Mode4();
+    for (u16 &c : gPalette) c = 0x03E0;
+    gBlendCount = 0;
+    // A step every 5 overflows (1.17 frames): each level has a blank of its own.
+    kiv_Splash(nullptr, gPalette, 0x7FFF, 0x7C00, 30, 60, 0, 0, 0);
+    ExpectReleased();
+    const u32 count = gBlendCount;
+    REQUIRE(count == 62);
+    for (u32 i = 0; i < count; ++i) {
+        const BlendCall &call = gBlends[i];
+        CAPTURE(i);
+        CAPTURE(call.lineBefore);
+        CAPTURE(call.lineAfter);
+        // The fade-in from weight 30 down to the picture, the fade-out from 1 up.
+        CHECK(call.weight == (i < 31 ? 30 - i : i - 30));
+        CHECK(call.lineBefore >= 160);
+        CHECK(call.lineAfter >= call.lineBefore);
+        CHECK(call.lineAfter <= 227);
+    }
+    CHECK(BgPaletteIs(0x7C00));
     kiv_SplashQuit();
 }

@@ -137,6 +137,9 @@ TEST_CASE("show, hide, visibility, delete and region touch their own bit or half
     CHECK(__kiv_WinInfo[WIN0V] == 0x0608);
     CHECK(__kiv_WinInfo[WIN1H] == 0);
 
+    // The object window too: quit turns all three off.
+    kiv_WinCreate(2, 0, 0, 0, 0, 0, WIN_FLAGS_OBJ);
+    CHECK(RegDisplayControl == (others | 0xC000));
     kiv_WinQuit();
     CHECK(RegDisplayControl == 0x0F43);
     for (u32 i = 0; i < 6; ++i) CHECK(__kiv_WinInfo[i] == 0);

@@ -172,6 +172,17 @@ TEST(Control, Keys) {
   EXPECT_EQ(parseControlCommand("@@kiv:keys 0x1000").kind, ControlCommand::Kind::Invalid);
 }
 
+TEST(Control, ScreenIsTakesAnAddressWithRoomForThePicture) {
+  const auto command = parseControlCommand("@@kiv:screen-is 0x02010000");
+  EXPECT_EQ(command.kind, ControlCommand::Kind::ScreenIs);
+  EXPECT_EQ(command.address, 0x02010000u);
+  EXPECT_EQ(parseControlCommand("@@kiv:screen-is 4096").address, 4096u);
+  for (const char* line : {"@@kiv:screen-is", "@@kiv:screen-is x", "@@kiv:screen-is 0x100000000",
+                           "@@kiv:screen-is 0xFFFFFFFF", "@@kiv:screen-is -1"}) {
+    EXPECT_EQ(parseControlCommand(line).kind, ControlCommand::Kind::Invalid) << line;
+  }
+}
+
 TEST(Control, ShotNamesCannotLeaveTheDirectory) {
   EXPECT_EQ(parseControlCommand("@@kiv:shot title-1_b").shotName, "title-1_b");
   for (const char* line : {"@@kiv:shot ../up", "@@kiv:shot /etc/x", "@@kiv:shot a.png", "@@kiv:shot ", "@@kiv:shot",

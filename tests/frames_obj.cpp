@@ -1,0 +1,213 @@
+// Objects, frame by frame: a game moves, shows, hides, reorders, creates, clones and
+// deletes objects while the display draws, and transmits in each vertical blank. The
+// frame after each transmit must show every object where the game put it before that
+// transmit, in the game's order, and nothing else. Each object is one solid colour of
+// its own. First in tile mode 0 over the backdrop, then in bitmap mode 4 over a
+// page of one colour, where only object tiles 512 and up are drawn.
+#include "frames_support.h"
+
+namespace {
+
+using frames::gModel;
+
+constexpr u32 kFramesPerMode = 90;
+constexpr u32 kMaxSprites = 12;
+constexpr u16 kBackdrop = 0x2108;
+constexpr u16 kPageColour = 0x1CE7 ^ 0x0210;
+
+// 16-colour objects of a few shapes: 8 x 8, 16 x 16, 32 x 16, 16 x 32.
+struct Kind {
+    u16 attr0, attr1;
+    u8 width, height;
+};
+constexpr Kind kKinds[] = {
+    {KIV_ATTR0_SQUARE, KIV_ATTR1_SIZE(0), 8, 8},
+    {KIV_ATTR0_SQUARE, KIV_ATTR1_SIZE(1), 16, 16},
+    {KIV_ATTR0_WIDE, KIV_ATTR1_SIZE(2), 32, 16},
+    {KIV_ATTR0_TALL, KIV_ATTR1_SIZE(2), 16, 32},
+};
+
+// What the game set, kept by the game: the model is drawn from this, not from the
+// library's records.
+struct Sprite {
+    u8 handle;
+    u8 kind;
+    u8 colour;  // palette index 1 to 15 in bank 0
+    bool visible;
+    u16 x, y;   // 0..511, 0..255: the hardware's wrap-around ranges
+    s8 dx, dy;
+};
+Sprite gSprites[kMaxSprites];
+u32 gCount = 0;  // gSprites[0] is the front-most
+
+alignas(4) u8 gBuffer[KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY];
+alignas(4) u32 gGfx[16][64];  // eight tiles of one palette index each
+frames::Random gRandom{12345};
+
+u16 ObjColour(u32 index) { return static_cast<u16>((index * 2) | (31 - index * 2) << 5 | ((index * 7) & 31) << 10); }
+
+void Create() {
+    Sprite s;
+    s.kind = static_cast<u8>(gRandom.Next(4));
+    s.colour = static_cast<u8>(1 + gRandom.Next(15));
+    s.visible = true;
+    s.x = static_cast<u16>(gRandom.Next(512));
+    s.y = static_cast<u16>(gRandom.Next(256));
+    s.dx = static_cast<s8>(gRandom.Next(7)) - 3;
+    s.dy = static_cast<s8>(gRandom.Next(7)) - 3;
+    const Kind &kind = kKinds[s.kind];
+    s.handle = kiv_ObjCreateEx(gGfx[s.colour], static_cast<u16>(kind.attr0 | s.y), static_cast<u16>(kind.attr1 | s.x), 0);
+    if (s.handle >= KIV_OBJ_COUNT) {
+        printf("create failed: %u\n", s.handle);
+        return;
+    }
+    gSprites[gCount++] = s;  // a new object joins the list at the back
+}
+
+void Remove(u32 index) {
+    for (u32 i = index; i + 1 < gCount; ++i) gSprites[i] = gSprites[i + 1];
+    --gCount;
+}
+
+// One frame's worth of changes, made while the display draws.
+void Play() {
+    for (u32 i = 0; i < gCount; ++i) {
+        Sprite &s = gSprites[i];
+        s.x = static_cast<u16>((s.x + s.dx) & 511);
+        s.y = static_cast<u16>((s.y + s.dy) & 255);
+        kiv_ObjSetXY(s.handle, s.x, s.y);
+    }
+    switch (gRandom.Next(8)) {
+        case 0: {  // hide or show one
+            Sprite &s = gSprites[gRandom.Next(gCount)];
+            s.visible = !s.visible;
+            kiv_ObjSetVisible(s.handle, s.visible ? TRUE : FALSE);
+            break;
+        }
+        case 1: {  // one to the front
+            const u32 i = gRandom.Next(gCount);
+            const Sprite s = gSprites[i];
+            kiv_ObjBringToFront(s.handle);
+            for (u32 k = i; k > 0; --k) gSprites[k] = gSprites[k - 1];
+            gSprites[0] = s;
+            break;
+        }
+        case 2: {  // one to the back
+            const u32 i = gRandom.Next(gCount);
+            const Sprite s = gSprites[i];
+            kiv_ObjSendToBack(s.handle);
+            Remove(i);
+            gSprites[gCount++] = s;
+            break;
+        }
+        case 3:  // a new one, its graphics uploaded by the next transmit
+            if (gCount < kMaxSprites) Create();
+            break;
+        case 4:  // one gone
+            if (gCount > 3) {
+                const u32 i = gRandom.Next(gCount);
+                kiv_ObjDelete(gSprites[i].handle);
+                Remove(i);
+            }
+            break;
+        case 5:  // a clone: same graphics elsewhere, at the back
+            if (gCount < kMaxSprites) {
+                Sprite s = gSprites[gRandom.Next(gCount)];
+                s.x = static_cast<u16>(gRandom.Next(512));
+                s.y = static_cast<u16>(gRandom.Next(256));
+                s.handle = kiv_ObjClone(s.handle, s.x, s.y);
+                gSprites[gCount++] = s;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// An object's area on screen, with the hardware's wrap-around of coordinates.
+void Paint(const Sprite &s, u16 colour) {
+    const Kind &kind = kKinds[s.kind];
+    for (u32 row = 0; row < kind.height; ++row) {
+        const u32 y = (s.y + row) & 255;
+        if (y >= frames::kHeight) continue;
+        u16 *line = &gModel[y * frames::kWidth];
+        for (u32 column = 0; column < kind.width; ++column) {
+            const u32 x = (s.x + column) & 511;
+            if (x < frames::kWidth) line[x] = colour;
+        }
+    }
+}
+
+// The picture of the game's objects over a plain background, back to front. Only the
+// areas of the last picture's objects are painted over with the background (the whole
+// picture each frame would take longer than a frame).
+Sprite gPainted[kMaxSprites];
+u32 gPaintedCount = 0;
+
+void DrawModel(u16 background) {
+    for (u32 i = 0; i < gPaintedCount; ++i) Paint(gPainted[i], background);
+    gPaintedCount = 0;
+    for (u32 i = gCount; i-- > 0;) {
+        const Sprite &s = gSprites[i];
+        if (!s.visible) continue;
+        Paint(s, ObjColour(s.colour));
+        gPainted[gPaintedCount++] = s;
+    }
+}
+
+// Every frame: the frame just drawn against the model of the last transmit; the
+// transmit; the new model; then, while the display draws the lower part of the next
+// frame, the game's changes for the frame after it.
+void Run(u16 background) {
+    for (u32 frame = 0; frame < kFramesPerMode; ++frame) {
+        frames::NextVBlank();
+        frames::ExpectScreenIsModel();
+        kiv_ObjTransmit();
+        DrawModel(background);
+        frames::WaitLine(120);
+        Play();
+    }
+}
+
+void Start(u32 count) {
+    kiv_ObjReset(gBuffer);
+    gCount = 0;
+    for (u32 i = 0; i < count; ++i) Create();
+}
+
+}  // namespace
+
+int main() {
+    for (u32 c = 0; c < 16; ++c)
+        for (u32 &word : gGfx[c]) word = c * 0x11111111u;
+    for (u32 c = 1; c < 16; ++c) KIV_OBJ_PALETTE[c] = ObjColour(c);
+    KIV_BG_PALETTE[0] = kBackdrop;
+    KIV_BG_PALETTE[1] = kPageColour;
+    // Mode 4's page 0, drawn later: one colour.
+    kiv_DmaSet32(reinterpret_cast<void *>(KIV_BMP_PAGE0), 0x01010101, 240 * 160 / 4);
+
+    kiv_ObjInit(gBuffer);
+    frames::Start();
+    frames::NextVBlank();
+    KIV_REG_DISPCNT = KIV_DISPCNT_MODE(0) | KIV_DISPCNT_OBJ | KIV_DISPCNT_OBJ_1D;
+    Start(8);
+    kiv_ObjTransmit();
+    frames::FillModel(kBackdrop);
+    DrawModel(kBackdrop);
+    Run(kBackdrop);
+
+    // Bitmap mode 4: the objects are made anew once the mode is set.
+    frames::NextVBlank();
+    frames::ExpectScreenIsModel();
+    KIV_REG_DISPCNT = KIV_DISPCNT_MODE(4) | KIV_DISPCNT_BG2 | KIV_DISPCNT_OBJ | KIV_DISPCNT_OBJ_1D;
+    Start(8);
+    kiv_ObjTransmit();
+    frames::FillModel(kPageColour);
+    gPaintedCount = 0;
+    DrawModel(kPageColour);
+    Run(kPageColour);
+
+    frames::NextVBlank();
+    frames::ExpectScreenIsModel();
+    return frames::Finish();
+}
