@@ -218,8 +218,9 @@ constexpr std::size_t kWardLimit = 512;
 
 // At most k colours that, with the fixed ones, stand for the weighted colours
 // with the least squared error; the colours themselves when they fit.
+// `thorough` also tries Ward's merging for a few hundred colours and keeps the better.
 std::vector<Colour> quantise(const std::vector<Weighted>& colours, std::size_t k, const std::vector<Colour>& fixed, int rounds,
-                             double* errorOut = nullptr) {
+                             double* errorOut = nullptr, bool thorough = true) {
     std::vector<Weighted> rest;
     for (const Weighted& c : colours)
         if (std::find(fixed.begin(), fixed.end(), c.colour) == fixed.end()) rest.push_back(c);
@@ -231,7 +232,7 @@ std::vector<Colour> quantise(const std::vector<Weighted>& colours, std::size_t k
     }
     double error = 0;
     chosen = refine(rest, boxCut(rest, k), fixed, rounds, &error);
-    if (rest.size() <= kWardLimit) {
+    if (thorough && rest.size() <= kWardLimit) {
         double wardError = 0;
         std::vector<Colour> merged = refine(rest, wardMerge(rest, k), fixed, rounds, &wardError);
         if (wardError < error) chosen = std::move(merged), error = wardError;
@@ -469,7 +470,8 @@ std::vector<int> cluster(const std::vector<Histogram>& units, std::vector<Group>
                 if (!units[u].empty()) members[static_cast<std::size_t>(assignment[u])].push_back(u);
             for (std::size_t k = 0; k < g; ++k) {
                 groups[k].chosen = members[k].empty() ? std::vector<Colour>{}
-                                                      : quantise(pool(members[k]), groups[k].freeEntries.size(), groups[k].fixedColours, 8);
+                                                      : quantise(pool(members[k]), groups[k].freeEntries.size(), groups[k].fixedColours, 8,
+                                                             nullptr, false);
                 const std::vector<Colour> palette = groups[k].all();
                 for (std::size_t i = 0; i < d; ++i) {
                     int n = std::numeric_limits<int>::max() / 4096;  // a bank without colours serves nothing
@@ -526,8 +528,14 @@ std::vector<int> cluster(const std::vector<Histogram>& units, std::vector<Group>
         }
     };
     refineFrom(splitInto(g));
-    if (g > 1) refineFrom(merge(splitInto(std::min<std::size_t>(4 * g, all.size()))));
-    for (std::size_t k = 0; k < g; ++k) groups[k].chosen = bestChosen[k];
+    if (g > 1) refineFrom(merge(splitInto(std::min<std::size_t>(2 * g, all.size()))));
+    // The banks of the best assignment get their colours chosen with more care.
+    std::vector<std::vector<std::size_t>> members(g);
+    for (std::size_t u = 0; u < units.size(); ++u)
+        if (!units[u].empty()) members[static_cast<std::size_t>(bestAssignment[u])].push_back(u);
+    for (std::size_t k = 0; k < g; ++k)
+        groups[k].chosen = members[k].empty() ? bestChosen[k]
+                                              : quantise(pool(members[k]), groups[k].freeEntries.size(), groups[k].fixedColours, 16);
     return bestAssignment;
 }
 
