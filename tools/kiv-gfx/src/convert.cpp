@@ -235,8 +235,6 @@ std::optional<Indexing> indexBanks(const Picture& picture, const std::vector<Uni
     return out;
 }
 
-const char* const kReduceHint = "\n  (--reduce chooses the colours that fit and look closest)";
-
 Rgb8 widenedEntry(std::uint16_t entry) {
     auto widen = [](int v) { return static_cast<std::uint8_t>((v * 255 + 15) / 31); };
     return {widen(entry & 31), widen(entry >> 5 & 31), widen(entry >> 10 & 31)};
@@ -244,7 +242,7 @@ Rgb8 widenedEntry(std::uint16_t entry) {
 
 // Where the colours are chosen rather than taken. Without --reduce, --palette
 // or --banks a picture converts colour for colour or is refused, as it always
-// was (the refusal now names --reduce). With --reduce alone a picture that fits
+// was (a refusal is marked as one that --reduce would mend). With --reduce alone a picture that fits
 // still converts colour for colour. Otherwise the entries come from
 // reduceColours: kept exactly unless --reduce allows a loss.
 // unitWidth 0 means one palette of 256 entries, else 16-colour banks per unit.
@@ -256,7 +254,7 @@ std::optional<Indexing> indexColours(const Picture& picture, const ConvertOption
         std::optional<Indexing> plain = banked ? indexBanks(picture, unitsOf(picture, unitWidth, unitHeight), maxBanks, options, error)
                                                : indexWhole(picture, options, error);
         if (plain || !options.reduce) {
-            if (!plain) error.message += kReduceHint;
+            error.reducible = !plain;
             return plain;
         }
     }
@@ -296,7 +294,8 @@ std::optional<Indexing> indexColours(const Picture& picture, const ConvertOption
         if (settings.firstBank == settings.lastBank) s << "palette bank " << settings.firstBank;
         else s << "palette banks " << settings.firstBank << " to " << settings.lastBank;
         if (!options.fixedPalette.empty()) s << " beside the fixed entries";
-        error.message = s.str() + kReduceHint;
+        error.message = s.str();
+        error.reducible = true;
         return std::nullopt;
     }
     Indexing out;
@@ -308,11 +307,11 @@ std::optional<Indexing> indexColours(const Picture& picture, const ConvertOption
 
     std::ostringstream note;
     if (reduced->exact) {
-        note << "colour for colour: " << number(reduced->coloursBefore) << " colours";
+        note << "colour for colour: " << number(reduced->coloursBefore) << " console colours";
     } else {
         char db[32];
         std::snprintf(db, sizeof db, "%.1f", reduced->psnr);
-        note << "colours reduced from " << number(reduced->coloursBefore) << " to " << number(reduced->coloursAfter);
+        note << number(reduced->coloursBefore) << " console colours reduced to " << number(reduced->coloursAfter);
         if (options.dither) note << ", dithered";
         note << ": PSNR " << db << " dB";
     }

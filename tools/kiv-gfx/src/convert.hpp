@@ -56,6 +56,7 @@ struct Converted {
 // The reason a picture cannot be converted, worded for the user.
 struct ConvertError {
     std::string message;
+    bool reducible = false;  // too many colours, or colours that do not fit: --reduce would convert it
 };
 
 // Limits of what the console can address.

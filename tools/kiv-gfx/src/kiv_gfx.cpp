@@ -249,7 +249,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (!picture) return fail("not a PNG or Windows bitmap that can be read (damaged, or more than 4096 x 4096 pixels)");
 
     const ConvertResult result = convert(*picture, s.convert);
-    if (!result.converted) return fail(result.error.message);
+    if (!result.converted)
+        return fail(result.error.message + (result.error.reducible ? "\n  (--reduce chooses the colours that fit and look closest)" : ""));
 
     OutputSet set;
     set.name = s.name;

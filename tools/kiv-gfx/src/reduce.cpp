@@ -225,6 +225,10 @@ std::vector<Colour> quantise(const std::vector<Weighted>& colours, std::size_t k
     for (const Weighted& c : colours)
         if (std::find(fixed.begin(), fixed.end(), c.colour) == fixed.end()) rest.push_back(c);
     std::vector<Colour> chosen;
+    if (k == 0) {  // no entry free: the fixed colours serve alone
+        refine(rest, {}, fixed, 1, errorOut);
+        return chosen;
+    }
     if (rest.size() <= k) {
         for (const Weighted& c : rest) chosen.push_back(c.colour);
         if (errorOut) *errorOut = 0;

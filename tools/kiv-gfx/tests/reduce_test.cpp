@@ -14,9 +14,15 @@
 #include <set>
 #include <string>
 
+#include <fstream>
+#include <sstream>
+
 #include "convert.hpp"
+#include "bmp_writer.hpp"
+#include "kiv_gfx.hpp"
 #include "median_cut.hpp"
 #include "pictures.hpp"
+#include "process.hpp"
 #include "reduce.hpp"
 #include "scenes.hpp"
 
@@ -112,15 +118,12 @@ TEST(Reduce, APictureThatFitsConvertsColourForColourWithOrWithoutReduce) {
     }
 }
 
-TEST(Reduce, WithoutReduceATooColourfulPictureIsRefusedWithAHint) {
+TEST(Reduce, WithoutReduceATooColourfulPictureIsRefusedAsReducible) {
     const Picture photo = test::photoLike(64, 32);
     for (const ConvertOptions& o : {optionsFor(Kind::TextBackground, 4, false), optionsFor(Kind::Bitmap4, 8, false)}) {
         const ConvertResult r = convert(photo, o);
         ASSERT_FALSE(r.converted);
-        const std::size_t line = r.error.message.find('\n');
-        ASSERT_NE(line, std::string::npos) << r.error.message;
-        EXPECT_NE(r.error.message.find("--reduce", line), std::string::npos);
-        EXPECT_EQ(r.error.message.find("--reduce"), r.error.message.find("--reduce", line)) << "today's message comes first, unchanged";
+        EXPECT_TRUE(r.error.reducible) << r.error.message;
     }
 }
 
@@ -382,9 +385,122 @@ TEST(Reduce, FixedEntriesWithoutReduceMustFitExactly) {
     for (int x = 0; x < 13; ++x) test::setColour(p, x, 6, rgb5(20, x, 2));
     const ConvertResult r = convert(p, o);
     ASSERT_FALSE(r.converted);
-    EXPECT_EQ(r.error.message.rfind("does not fit colour for colour into palette bank 1 beside the fixed entries\n", 0), 0u) << r.error.message;
+    EXPECT_EQ(r.error.message, "does not fit colour for colour into palette bank 1 beside the fixed entries");
+    EXPECT_TRUE(r.error.reducible);
     o.reduce = true;
     EXPECT_TRUE(convert(p, o).converted);
+}
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+Outcome runTool(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int code = run(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+void writeBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(ReduceCommandLine, RefusalSuggestsReduceAndReduceReportsTheLoss) {
+    tintor::test::ScratchDirectory in, out;
+    const std::string picture = (in / "photo.png").string();
+    test::savePng(test::photoLike(64, 32), picture);
+    const Outcome refused = runTool({"-o", out.path().string(), "--kind", "dynamic", picture});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "kiv-gfx: " + picture + ": the 8 x 8 tile at (0, 0) has 42 colours besides the transparent one, more than the 15 of a "
+                           "16-colour palette bank\n  (--reduce chooses the colours that fit and look closest)\n");
+    EXPECT_TRUE(out.entries().empty());
+
+    const Outcome reduced = runTool({"-o", out.path().string(), "--kind", "dynamic", "--reduce", picture});
+    ASSERT_EQ(reduced.code, 0) << reduced.err;
+    const std::size_t line = reduced.out.find('\n');
+    const std::string note = reduced.out.substr(line + 1, reduced.out.find('\n', line + 1) - line - 1);
+    EXPECT_TRUE(note.find("console colours reduced to 15: PSNR ") != std::string::npos && note.find(" dB, 1 bank") != std::string::npos)
+        << note;
+    EXPECT_EQ(out.entries(), (std::vector<std::string>{"photo.c", "photo.h"}));
+}
+
+TEST(ReduceCommandLine, WrongColourOptionsExitWithTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--banks", "3-2"}, "--banks takes FIRST-LAST, palette banks from 0 to 15, not '3-2'"},
+        {{"--banks", "0-16"}, "--banks takes FIRST-LAST, palette banks from 0 to 15, not '0-16'"},
+        {{"--banks", "-1"}, "--banks takes FIRST-LAST, palette banks from 0 to 15, not '-1'"},
+        {{"--banks", "4-"}, "--banks takes FIRST-LAST, palette banks from 0 to 15, not '4-'"},
+        {{"--banks", "4-5x"}, "--banks takes FIRST-LAST, palette banks from 0 to 15, not '4-5x'"},
+        {{"--dither"}, "--dither works with --reduce"},
+        {{"--kind", "bitmap3", "--banks", "1"}, "mode 3 and 5 bitmaps have no palette: --palette and --banks do not apply"},
+        {{"--kind", "bitmap5", "--palette", "x.pal"}, "mode 3 and 5 bitmaps have no palette: --palette and --banks do not apply"},
+        {{"--palette"}, "option --palette needs a value"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (args.back() != "--palette") args.push_back("picture.png");
+        const Outcome r = runTool(args);
+        EXPECT_EQ(r.code, 2) << c.message;
+        EXPECT_EQ(r.err, std::string("kiv-gfx: ") + c.message + "\nTry 'kiv-gfx --help'.\n");
+    }
+}
+
+TEST(ReduceCommandLine, PaletteFilesGiveTheFixedEntries) {
+    tintor::test::ScratchDirectory in, out;
+    const std::string picture = (in / "scene.png").string();
+    test::savePng(test::gameScene(64, 32), picture);
+    // A .pal file of 20 entries (bit 15 set on one: not shown, dropped), and a palette PNG.
+    Bytes pal;
+    for (std::uint16_t e : fixedEntries(20)) pal.push_back(static_cast<std::uint8_t>(e)), pal.push_back(static_cast<std::uint8_t>(e >> 8));
+    pal[5] |= 0x80;
+    writeBytes((in / "hud.pal").string(), pal);
+    std::vector<Rgb8> swatch;
+    for (int i = 0; i < 24; ++i) swatch.push_back(rgb5(i, 31 - i, 7));
+    test::savePng(test::indexedPicture(4, 2, swatch), (in / "hud.png").string());
+
+    struct Case {
+        std::string file;
+        std::vector<std::uint16_t> entries;
+    };
+    std::vector<std::uint16_t> fromPng;
+    for (const Rgb8& c : swatch) fromPng.push_back(kivtools::toPaletteEntry(c));
+    for (const Case& c : {Case{"hud.pal", fixedEntries(20)}, Case{"hud.png", fromPng}}) {
+        SCOPED_TRACE(c.file);
+        const Outcome r = runTool({"-o", out.path().string(), "-f", "bin", "-n", "scene", "--reduce", "--banks", "1-15", "--palette",
+                                   (in / c.file).string(), picture});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const Bytes palette = tintor::test::readFile((out / "scene.palette.bin").string());
+        ASSERT_GE(palette.size(), 2 * c.entries.size());
+        for (std::size_t e = 0; e < c.entries.size(); ++e) EXPECT_EQ(palette[2 * e] | palette[2 * e + 1] << 8, c.entries[e]) << e;
+    }
+
+    struct Bad {
+        std::string file;
+        Bytes bytes;
+        std::string message;
+    };
+    for (const Bad& b : {Bad{"odd.pal", Bytes(7, 0), "a .pal file holds 1 to 256 entries of 2 bytes, not 7 bytes"},
+                         Bad{"big.pal", Bytes(514, 0), "a .pal file holds 1 to 256 entries of 2 bytes, not 514 bytes"},
+                         Bad{"text.png", Bytes(40, 'x'), "not a .pal file, nor a PNG or Windows bitmap that can be read"},
+                         Bad{"missing.pal", {}, "cannot read the palette file"}}) {
+        const std::string path = (in / b.file).string();
+        if (!b.bytes.empty()) writeBytes(path, b.bytes);
+        const Outcome r = runTool({"-o", out.path().string(), "-n", "bad", "--reduce", "--palette", path, picture});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "kiv-gfx: " + path + ": " + b.message + "\n");
+    }
+    // A true-colour picture gives one entry a pixel: more than 256 pixels is too many.
+    test::savePng(test::solid(17, 16, {1, 2, 3}), (in / "wide.png").string());
+    const Outcome wide = runTool({"-o", out.path().string(), "-n", "bad", "--palette", (in / "wide.png").string(), picture});
+    EXPECT_EQ(wide.code, 1);
+    EXPECT_NE(wide.err.find("gives 272 entries, more than the 256"), std::string::npos) << wide.err;
+    for (const std::string& name : out.entries()) EXPECT_EQ(name.rfind("bad", 0), std::string::npos) << name;
 }
 
 }  // namespace
