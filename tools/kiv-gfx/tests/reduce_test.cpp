@@ -109,7 +109,9 @@ TEST(Reduce, APictureThatFitsConvertsColourForColourWithOrWithoutReduce) {
         ASSERT_EQ(plain.blocks.size(), reduced.blocks.size());
         for (std::size_t i = 0; i < plain.blocks.size(); ++i) EXPECT_EQ(plain.blocks[i].bytes, reduced.blocks[i].bytes) << plain.blocks[i].part;
         EXPECT_TRUE(std::isinf(recomposedPsnr(reduced, o, p, {})));
-        // Placed by the reduction itself (a bank range forces it): still colour for colour.
+        // Placed by the reduction's own packing (a bank range forces it), without
+        // leave to lose a colour: still colour for colour.
+        o.reduce = false;
         o.banks = std::make_pair(0, 15);
         const Converted placed = convertOrFail(p, o);
         EXPECT_TRUE(std::isinf(recomposedPsnr(placed, o, p, {})));
@@ -164,6 +166,14 @@ double squaredError(const std::vector<std::uint16_t>& a, const std::vector<std::
         }
     }
     return e;
+}
+
+TEST(Reduce, PsnrIsOnFiveBitChannelsOverShownPixels) {
+    // One channel of one pixel off by one among two shown pixels: the mean
+    // squared error is 1/6, so 10 log10(31 * 31 * 6) dB; a clear pixel does not count.
+    EXPECT_NEAR(psnr5({0x7FFF, 0x0000, 0x1234}, {0x7FFE, 0x0000, 0x0000}, {0, 0, 1}), 37.6087, 0.001);
+    EXPECT_NEAR(psnr5({31 << 10}, {0}, {}), 10 * std::log10(3.0), 0.001);
+    EXPECT_TRUE(std::isinf(psnr5({1, 2}, {1, 2}, {})));
 }
 
 TEST(Reduce, TinyPicturesComeCloseToTheExhaustiveAnswer) {
@@ -289,7 +299,7 @@ TEST(Reduce, DitheringSmoothsGradientsAndIsOffByDefault) {
     const Converted dithered = convertOrFail(p, o);
     const std::vector<std::uint16_t> want = test::entriesOf(p);
     const test::Shown plain = test::recompose(flat, o, 64, 64), noisy = test::recompose(dithered, o, 64, 64);
-    EXPECT_LT(blurredError(want, noisy.colours, 64, 64), blurredError(want, plain.colours, 64, 64) * 0.6);
+    EXPECT_LT(blurredError(want, noisy.colours, 64, 64), blurredError(want, plain.colours, 64, 64) * 0.45);
 
     // Without dithering the flat square stays one colour, and runs agree.
     std::set<std::uint16_t> square;
