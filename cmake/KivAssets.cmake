@@ -1,4 +1,5 @@
-# kiv_add_assets(<target> <picture> [NAME <name>] [OPTIONS <kiv-gfx options...>])
+# kiv_add_assets(<target> <picture> [NAME <name>] [REDUCE] [DITHER]
+#                [PALETTE <file>] [BANKS <first>-<last>] [OPTIONS <kiv-gfx options...>])
 #
 # Converts <picture> (PNG or Windows bitmap) with kiv-gfx when the target is
 # built, and adds the result to <target>: <name>.c is compiled into it and the
@@ -17,13 +18,20 @@
 # two pictures of one target with the same name in any letter case (their
 # constants would clash), naming both pictures.
 #
+# REDUCE and DITHER pass --reduce and --dither (the picture's colours are
+# reduced to what its kind holds). PALETTE passes --palette with the file's
+# full path (relative paths are from the current source directory), and the
+# conversion runs again when that file changes. BANKS passes --banks, so that
+# several pictures share one palette: for example a world in banks 0-11 and
+# its HUD font in banks 12-15.
+#
 # The tool is the target kiv-gfx when the project builds it, else the program
 # named by the cache variable KIV_GFX, else kiv-gfx on the PATH.
 
 set(KIV_GFX "" CACHE FILEPATH "kiv-gfx, which converts pictures at build time (kiv_add_assets)")
 
 function(kiv_add_assets target picture)
-  cmake_parse_arguments(A "" "NAME" "OPTIONS" ${ARGN})
+  cmake_parse_arguments(A "REDUCE;DITHER" "NAME;PALETTE;BANKS" "OPTIONS" ${ARGN})
   if(A_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kiv_add_assets: unexpected arguments: ${A_UNPARSED_ARGUMENTS}")
   endif()
@@ -78,14 +86,31 @@ function(kiv_add_assets target picture)
   endforeach()
   set_property(TARGET ${target} APPEND PROPERTY KIV_ASSET_NAMES "${key}|${source}")
 
+  set(colour_options "")
+  set(palette_dependency "")
+  if(A_REDUCE)
+    list(APPEND colour_options --reduce)
+  endif()
+  if(A_DITHER)
+    list(APPEND colour_options --dither)
+  endif()
+  if(A_PALETTE)
+    get_filename_component(palette_file "${A_PALETTE}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND colour_options --palette "${palette_file}")
+    set(palette_dependency "${palette_file}")
+  endif()
+  if(A_BANKS)
+    list(APPEND colour_options --banks "${A_BANKS}")
+  endif()
+
   # A directory per target: two ROMs of one directory may convert pictures of the
   # same name (with other options) without their rules colliding.
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/kiv_assets/${target}")
   add_custom_command(
     OUTPUT "${dir}/${name}.c" "${dir}/${name}.h"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${dir}"
-    COMMAND "${tool}" --quiet --name "${name}" --output-dir "${dir}" ${A_OPTIONS} "${source}"
-    DEPENDS "${source}" ${tool_dependency}
+    COMMAND "${tool}" --quiet --name "${name}" --output-dir "${dir}" ${colour_options} ${A_OPTIONS} "${source}"
+    DEPENDS "${source}" ${palette_dependency} ${tool_dependency}
     COMMENT "Converting ${picture} (${name})"
     VERBATIM)
   target_sources(${target} PRIVATE "${dir}/${name}.c" "${dir}/${name}.h")

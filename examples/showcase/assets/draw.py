@@ -5,8 +5,12 @@ Standard library only; run it from anywhere, it writes beside itself:
 world.png (768 x 512, a tiled world of grass, water, paths and trees),
 sprites.png (16 x 16 cells: hero, hero stepping, gem), font.png (8 x 8
 glyphs in one row, in the order of CHARS, in palette bank 1) and splash.png
-(the title screen, 256 colours for bitmap mode 4). All are palette
+(the title screen, 256 colours for bitmap mode 4). These are palette
 PNGs, index 0 transparent, so kiv-gfx keeps the indices as drawn.
+
+sky.png (256 x 160, a sunset over mountains and a lake) is drawn in true
+colour, tens of thousands of colours, as an artist paints: kiv-gfx --reduce
+chooses its 16-colour banks and each tile's bank.
 """
 import os
 import struct
@@ -24,6 +28,22 @@ def write_png(name, width, height, palette, pixels):
     png = b"\x89PNG\r\n\x1a\n"
     png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
     png += chunk(b"PLTE", b"".join(struct.pack("BBB", *c) for c in palette))
+    png += chunk(b"IDAT", zlib.compress(raw, 9))
+    png += chunk(b"IEND", b"")
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(png)
+
+
+def write_rgb_png(name, width, height, pixels):
+    """A true-colour PNG: pixels are (r, g, b) tuples, row by row."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    raw = b"".join(b"\0" + b"".join(struct.pack("BBB", *p) for p in pixels[y * width:(y + 1) * width])
+                   for y in range(height))
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(raw, 9))
     png += chunk(b"IEND", b"")
     with open(os.path.join(HERE, name), "wb") as f:
@@ -357,7 +377,60 @@ def draw_splash():
     write_png("splash.png", w, h, palette, pixels)
 
 
+# -------------------------------------------------------------------- the sky
+def draw_sky():
+    """256 x 160 in true colour: a sunset sky from deep blue to orange, a sun
+    with its glow, two ranges of mountains fading into the haze, and a lake
+    that mirrors the sky with ripples."""
+    import math
+    w, h = 256, 160
+    horizon = 112
+    sun_x, sun_y = 176, 92
+
+    def clamp(v):
+        return max(0, min(255, int(round(v))))
+
+    def sky(x, y):
+        t = y / horizon
+        glow = math.exp(-((x - sun_x) ** 2 + (y - sun_y) ** 2) / 1800.0)
+        r = 20 + 210 * t ** 1.6 + 60 * glow
+        g = 24 + 110 * t ** 1.8 + 70 * glow
+        b = 90 + 40 * t - 70 * t ** 3 + 20 * glow
+        if (x - sun_x) ** 2 + (y - sun_y) ** 2 < 14 ** 2:
+            r, g, b = 255, 236 - (y - sun_y) * 2, 150
+        return r, g, b
+
+    def ridge(x, base, a, b, c):
+        return base - a * math.sin(x * 0.031 + c) - b * math.sin(x * 0.083 + 2 * c) - 3 * math.sin(x * 0.27 + c)
+
+    pixels = []
+    for y in range(h):
+        for x in range(w):
+            if y < horizon:
+                r, g, b = sky(x, y)
+                far = ridge(x, 96, 10, 5, 0.4)
+                near = ridge(x, 106, 8, 6, 2.1)
+                if y > near:  # the near range, dark violet, lit from the sun's side
+                    lit = max(0.0, 1 - abs(x - sun_x) / 160)
+                    d = (y - near) / 20
+                    r, g, b = 40 + 30 * lit - 10 * d, 30 + 16 * lit - 6 * d, 62 + 10 * lit
+                elif y > far:  # the far range, lighter: it takes the haze's colour
+                    d = (y - far) / 30
+                    r, g, b = 0.55 * r + 40 - 20 * d, 0.5 * g + 24 - 10 * d, 0.6 * b + 48
+            else:
+                # The lake mirrors the sky above the horizon, darker, broken by ripples.
+                mirror = 2 * horizon - y
+                ripple = 2.5 * math.sin(x * 0.21 + y * 0.9) + 1.5 * math.sin(x * 0.05 - y * 0.4)
+                r, g, b = sky(int(x + ripple), mirror)
+                deep = (y - horizon) / (h - horizon)
+                r, g, b = r * (0.7 - 0.3 * deep), g * (0.72 - 0.3 * deep), b * (0.8 - 0.2 * deep) + 20
+            pixels.append((clamp(r), clamp(g), clamp(b)))
+    write_rgb_png("sky.png", w, h, pixels)
+    print("sky.png: %d x %d pixels, %d colours" % (w, h, len(set(pixels))))
+
+
 if __name__ == "__main__":
+    draw_sky()
     draw_splash()
     draw_world()
     draw_sprites()

@@ -11,7 +11,10 @@
 #include "compress.hpp"
 #include "convert.hpp"
 #include "greedy_lz77.hpp"
+#include "median_cut.hpp"
 #include "pictures.hpp"
+#include "reduce.hpp"
+#include "scenes.hpp"
 
 namespace {
 
@@ -102,6 +105,77 @@ void pictureRows(const std::string& name, const Picture& picture, kivgfx::Conver
         if (b.part != "palette" && b.part != "banks") row(name + ", " + b.part, b.bytes);
 }
 
+// Quality and time of --reduce: PSNR on 5-bit channels against a yardstick
+// (plain median cut for 256 colours; one shared bank of 15 colours for
+// 16-colour banks), and the time of the whole conversion.
+void reduceRow(const std::string& name, const Picture& picture, kivgfx::ConvertOptions options, bool dither = false) {
+    options.reduce = true;
+    options.dither = dither;
+    const auto start = std::chrono::steady_clock::now();
+    const kivgfx::ConvertResult r = kivgfx::convert(picture, options);
+    const double ms = milliseconds(std::chrono::steady_clock::now() - start);
+    if (!r.converted) {
+        std::printf("| %-40s | cannot convert: %s |\n", name.c_str(), r.error.message.c_str());
+        return;
+    }
+    const kivgfx::test::Shown shown = kivgfx::test::recompose(*r.converted, options, picture.width, picture.height);
+    const std::vector<std::uint16_t> entries = kivgfx::test::entriesOf(picture);
+    const double ours = kivgfx::psnr5(entries, shown.colours, shown.clear);
+    double yardstick = 0;
+    const char* what;
+    const bool banked = options.bitsPerPixel == 4 && options.kind != kivgfx::Kind::Bitmap4 && options.kind != kivgfx::Kind::RotationBackground;
+    if (!banked) {
+        std::vector<std::uint16_t> shownEntries;
+        for (std::size_t i = 0; i < entries.size(); ++i) shownEntries.push_back(entries[i]);
+        yardstick = kivgfx::psnr5(entries, kivgfx::bench::medianCut(entries, 256), {});
+        what = "median cut, 256";
+    } else {
+        kivgfx::ConvertOptions shared = options;
+        shared.kind = kivgfx::Kind::DynamicTiles;
+        shared.dither = false;
+        const kivgfx::ConvertResult one = kivgfx::convert(picture, shared);
+        const kivgfx::test::Shown s = kivgfx::test::recompose(*one.converted, shared, picture.width, picture.height);
+        yardstick = kivgfx::psnr5(entries, s.colours, s.clear);
+        what = "one shared bank";
+    }
+    std::printf("| %-40s | %6.2f | %6.2f (%s) | %8.1f |\n", name.c_str(), ours, yardstick, what, ms);
+}
+
+void reduceTable(bool quick) {
+    std::printf("Colour reduction (--reduce): PSNR in dB on 5-bit channels, and time of the whole conversion\n\n");
+    std::printf("| picture, kind | PSNR | yardstick PSNR | ms |\n|---|---:|---:|---:|\n");
+    kivgfx::ConvertOptions bitmap4;
+    bitmap4.kind = kivgfx::Kind::Bitmap4;
+    bitmap4.bitsPerPixel = 8;
+    kivgfx::ConvertOptions text;
+    kivgfx::ConvertOptions objects;
+    objects.kind = kivgfx::Kind::Objects;
+    objects.cellWidth = objects.cellHeight = 32;
+    if (quick) {
+        reduceRow("photograph-like 64 x 32, text", kivgfx::test::photoLike(64, 32), text);
+        return;
+    }
+    const Picture photo = kivgfx::test::photoLike(240, 160), scene = kivgfx::test::gameScene(240, 160);
+    reduceRow("photograph-like 240 x 160, bitmap4", photo, bitmap4);
+    reduceRow("photograph-like 240 x 160, text", photo, text);
+    reduceRow("photograph-like 240 x 160, text, dither", photo, text, true);
+    reduceRow("game scene 240 x 160, bitmap4", scene, bitmap4);
+    reduceRow("game scene 240 x 160, text", scene, text);
+    reduceRow("sprite sheet 256 x 128, objects 32 x 32", kivgfx::test::shadedSprites(32), objects);
+    const Picture big = kivgfx::test::photoLike(1024, 1024), bigScene = kivgfx::test::gameScene(1024, 1024);
+    kivgfx::ConvertOptions dynamic;
+    dynamic.kind = kivgfx::Kind::DynamicTiles;
+    dynamic.mapElementSize = 2;
+    kivgfx::ConvertOptions tiles256 = dynamic;
+    tiles256.bitsPerPixel = 8;
+    kivgfx::ConvertOptions tiles = objects;
+    tiles.cellWidth = tiles.cellHeight = 8;
+    reduceRow("photograph-like 1024 x 1024, objects 8 x 8", big, tiles);
+    reduceRow("game scene 1024 x 1024, objects 8 x 8", bigScene, tiles);
+    reduceRow("game scene 1024 x 1024, dynamic, 256 colours", bigScene, tiles256);
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +186,8 @@ int main(int argc, char** argv) {
         if (a == "--quick") quick = true;
         else pictures.push_back(a);
     }
+
+    reduceTable(quick);
 
     const Bytes big = tileSet(quick ? 1024 : 8192, 1);
     double best = 1e300;

@@ -1,11 +1,15 @@
 #include "convert.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <unordered_map>
+
+#include "reduce.hpp"
 
 namespace kivgfx {
 namespace {
@@ -231,6 +235,91 @@ std::optional<Indexing> indexBanks(const Picture& picture, const std::vector<Uni
     return out;
 }
 
+Rgb8 widenedEntry(std::uint16_t entry) {
+    auto widen = [](int v) { return static_cast<std::uint8_t>((v * 255 + 15) / 31); };
+    return {widen(entry & 31), widen(entry >> 5 & 31), widen(entry >> 10 & 31)};
+}
+
+// Where the colours are chosen rather than taken. Without --reduce, --palette
+// or --banks a picture converts colour for colour or is refused, as it always
+// was (a refusal is marked as one that --reduce would mend). With --reduce alone a picture that fits
+// still converts colour for colour. Otherwise the entries come from
+// reduceColours: kept exactly unless --reduce allows a loss.
+// unitWidth 0 means one palette of 256 entries, else 16-colour banks per unit.
+std::optional<Indexing> indexColours(const Picture& picture, const ConvertOptions& options, int unitWidth, int unitHeight, int maxBanks,
+                                     bool entryZeroShown, ConvertError& error, std::vector<std::string>& notes) {
+    const bool banked = unitWidth > 0;
+    const bool placed = !options.fixedPalette.empty() || options.banks;
+    if (!placed) {
+        std::optional<Indexing> plain = banked ? indexBanks(picture, unitsOf(picture, unitWidth, unitHeight), maxBanks, options, error)
+                                               : indexWhole(picture, options, error);
+        if (plain || !options.reduce) {
+            error.reducible = !plain;
+            return plain;
+        }
+    }
+
+    ReduceInput input;
+    input.width = picture.width;
+    input.height = picture.height;
+    input.colours.resize(picture.pixels.size());
+    input.clear.assign(picture.pixels.size(), 0);
+    ReduceSettings settings;
+    if (picture.indexed()) {
+        settings.entryZero = kivtools::toPaletteEntry(picture.palette.front());
+        for (std::size_t i = 0; i < picture.pixels.size(); ++i) input.clear[i] = picture.indices[i] == 0;
+    } else {
+        const Transparency transparency(picture, options);
+        settings.entryZero = kivtools::toPaletteEntry(transparency.colour());
+        for (std::size_t i = 0; i < picture.pixels.size(); ++i) input.clear[i] = transparency.clear(i);
+    }
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        input.colours[i] = kivtools::toPaletteEntry(picture.pixels[i]);
+        if (entryZeroShown && input.clear[i]) input.colours[i] = settings.entryZero, input.clear[i] = 0;
+    }
+    settings.lossy = options.reduce;
+    settings.dither = options.dither;
+    settings.unitWidth = unitWidth;
+    settings.unitHeight = unitHeight;
+    settings.entryZeroShown = entryZeroShown;
+    settings.fixed = options.fixedPalette;
+    if (options.banks) settings.firstBank = options.banks->first, settings.lastBank = options.banks->second;
+    else settings.lastBank = banked ? maxBanks - 1 : 15;
+    if (banked && maxBanks == 1) settings.lastBank = settings.firstBank;
+
+    const std::optional<Reduced> reduced = reduceColours(input, settings);
+    if (!reduced) {
+        std::ostringstream s;
+        s << "does not fit colour for colour into ";
+        if (settings.firstBank == settings.lastBank) s << "palette bank " << settings.firstBank;
+        else s << "palette banks " << settings.firstBank << " to " << settings.lastBank;
+        if (!options.fixedPalette.empty()) s << " beside the fixed entries";
+        error.message = s.str();
+        error.reducible = true;
+        return std::nullopt;
+    }
+    Indexing out;
+    out.pixels = reduced->indices;
+    if (banked)
+        for (std::uint8_t& p : out.pixels) p &= 15;
+    out.unitBank = reduced->unitBank;
+    for (std::uint16_t e : reduced->palette) out.palette.push_back(widenedEntry(e));
+
+    std::ostringstream note;
+    if (reduced->exact) {
+        note << "colour for colour: " << number(reduced->coloursBefore) << " console colours";
+    } else {
+        char db[32];
+        std::snprintf(db, sizeof db, "%.1f", reduced->psnr);
+        note << number(reduced->coloursBefore) << " console colours reduced to " << number(reduced->coloursAfter);
+        if (options.dither) note << ", dithered";
+        note << ": PSNR " << db << " dB";
+    }
+    if (banked) note << ", " << reduced->banksUsed << (reduced->banksUsed == 1 ? " bank" : " banks");
+    notes.push_back(note.str());
+    return out;
+}
+
 // The 64 pixel indices of the 8 x 8 tile at (x, y), row by row.
 using TilePixels = std::array<std::uint8_t, 64>;
 
@@ -282,8 +371,9 @@ ConvertResult convertBackground(const Picture& picture, const ConvertOptions& op
     const int bpp = rotation ? 8 : options.bitsPerPixel;
     const std::vector<Unit> units = unitsOf(picture, 8, 8);
     ConvertError error;
+    std::vector<std::string> notes;
     const std::optional<Indexing> indexing =
-        bpp == 8 ? indexWhole(picture, options, error) : indexBanks(picture, units, text ? kMaxBanks : 1, options, error);
+        indexColours(picture, options, bpp == 8 ? 0 : 8, 8, text ? kMaxBanks : 1, false, error, notes);
     if (!indexing) return {std::nullopt, error};
 
     std::unordered_map<std::string, std::uint32_t> known;
@@ -327,6 +417,7 @@ ConvertResult convertBackground(const Picture& picture, const ConvertOptions& op
     for (std::uint32_t e : entries) appendLittleEndian(map, e, elementSize);
     out.blocks.push_back({"map", std::move(map)});
     out.blocks.push_back(paletteBlock(indexing->palette));
+    out.notes = std::move(notes);
     out.counts = {{"TILE_COUNT", count},
                   {"MAP_WIDTH", picture.width / 8},
                   {"MAP_HEIGHT", picture.height / 8},
@@ -344,8 +435,10 @@ ConvertResult convertObjects(const Picture& picture, const ConvertOptions& optio
     if (auto e = checkMultiple(picture, options.cellWidth, options.cellHeight, "object cell")) return {std::nullopt, *e};
     const std::vector<Unit> cells = unitsOf(picture, options.cellWidth, options.cellHeight);
     ConvertError error;
-    const std::optional<Indexing> indexing = options.bitsPerPixel == 8 ? indexWhole(picture, options, error)
-                                                                       : indexBanks(picture, cells, kMaxBanks, options, error);
+    std::vector<std::string> notes;
+    const bool banked = options.bitsPerPixel == 4;
+    const std::optional<Indexing> indexing = indexColours(picture, options, banked ? options.cellWidth : 0, options.cellHeight, kMaxBanks,
+                                                          false, error, notes);
     if (!indexing) return {std::nullopt, error};
 
     std::vector<std::uint8_t> tiles, banks;
@@ -356,6 +449,7 @@ ConvertResult convertObjects(const Picture& picture, const ConvertOptions& optio
         if (options.bitsPerPixel == 4) banks.push_back(static_cast<std::uint8_t>(indexing->unitBank[k]));
     }
     Converted out;
+    out.notes = std::move(notes);
     out.blocks.push_back({"tiles", std::move(tiles)});
     out.blocks.push_back(paletteBlock(indexing->palette));
     if (!banks.empty()) out.blocks.push_back({"banks", std::move(banks)});
@@ -381,7 +475,7 @@ ConvertResult convertBitmap(const Picture& picture, const ConvertOptions& option
     out.counts = {{"WIDTH", picture.width}, {"HEIGHT", picture.height}};
     if (mode == 4) {
         ConvertError error;
-        const std::optional<Indexing> indexing = indexWhole(picture, options, error);
+        const std::optional<Indexing> indexing = indexColours(picture, options, 0, 0, 0, true, error, out.notes);
         if (!indexing) return {std::nullopt, error};
         out.blocks.push_back({"bitmap", indexing->pixels});
         out.blocks.push_back(paletteBlock(indexing->palette));
@@ -418,9 +512,9 @@ ConvertResult convert(const Picture& picture, const ConvertOptions& options) {
             return convertBitmap(picture, options);
         case Kind::Palette: {
             ConvertError error;
-            const std::optional<Indexing> indexing = indexWhole(picture, options, error);
-            if (!indexing) return {std::nullopt, error};
             Converted out;
+            const std::optional<Indexing> indexing = indexColours(picture, options, 0, 0, 0, true, error, out.notes);
+            if (!indexing) return {std::nullopt, error};
             out.blocks.push_back(paletteBlock(indexing->palette));
             out.counts = {{"PALETTE_COUNT", static_cast<long>(indexing->palette.size())}};
             return {std::move(out), {}};

@@ -31,6 +31,12 @@ struct ConvertOptions {
     int cellHeight = 8;
     int mapElementSize = 2;        // dynamic tiles: bytes per map element (1, 2 or 4)
     std::optional<Rgb8> transparent;  // colour of index 0 for true-colour pictures; default the top-left pixel
+    // Choosing colours (see reduce.hpp). Without any of these a picture
+    // converts colour for colour or not at all, as it always did.
+    bool reduce = false;                     // reduce the colours to what the kind holds
+    bool dither = false;                     // with reduce: diffuse the error
+    std::vector<std::uint16_t> fixedPalette;  // entries the artist fixed, from entry 0 on
+    std::optional<std::pair<int, int>> banks;  // the first and last palette bank the picture may use
 };
 
 // One array of the output.
@@ -43,11 +49,14 @@ struct Converted {
     std::vector<Block> blocks;
     // Counts worth a constant: tile count, map width and height, cell count...
     std::vector<std::pair<std::string, long>> counts;
+    // Lines for the report: how the colours were chosen, and what was lost.
+    std::vector<std::string> notes;
 };
 
 // The reason a picture cannot be converted, worded for the user.
 struct ConvertError {
     std::string message;
+    bool reducible = false;  // too many colours, or colours that do not fit: --reduce would convert it
 };
 
 // Limits of what the console can address.

@@ -13,6 +13,7 @@
 #include "compress.hpp"
 #include "convert.hpp"
 #include "output.hpp"
+#include "palette_file.hpp"
 #include "picture.hpp"
 
 namespace kivgfx {
@@ -36,6 +37,12 @@ constexpr const char* kUsage =
     "      --no-dedupe          store every tile, even repeated ones\n"
     "      --transparent RRGGBB the colour of palette entry 0 for a true-colour picture\n"
     "                           (default: the top-left pixel's)\n"
+    "      --reduce             reduce a picture's colours to what the kind holds (256, or\n"
+    "                           16-colour banks chosen with each tile's bank); reports the PSNR\n"
+    "      --dither             with --reduce: diffuse the error (smoother gradients)\n"
+    "      --palette FILE       keep the entries FILE gives (a .pal file, or a picture's\n"
+    "                           palette, or a true-colour picture's pixels row by row)\n"
+    "      --banks FIRST-LAST   use only palette banks FIRST to LAST (0-15)\n"
     "  -z, --compress PART=FORMAT\n"
     "                           compress PART (tiles, map, palette, bitmap, banks or all) as\n"
     "                           lz77, rle or none; may be repeated, later ones win\n"
@@ -53,6 +60,7 @@ struct Settings {
     std::string name;
     std::string input;
     bool bppGiven = false;
+    std::string paletteFile;
 };
 
 const char* kindName(Kind k) {
@@ -135,6 +143,25 @@ std::optional<Settings> parse(const std::vector<std::string>& args, std::string&
             const auto c = parseColour(*v);
             if (!c) return problem = "--transparent takes a colour as RRGGBB, not '" + *v + "'", std::nullopt;
             s.convert.transparent = c;
+        } else if (a == "--reduce") {
+            s.convert.reduce = true;
+        } else if (a == "--dither") {
+            s.convert.dither = true;
+        } else if (a == "--palette") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            s.paletteFile = *v;
+        } else if (a == "--banks") {
+            const auto v = value();
+            if (!v) return std::nullopt;
+            int first = 0, last = 0;
+            char dash = 0, extra = 0;
+            const int got = std::sscanf(v->c_str(), "%d%c%d%c", &first, &dash, &last, &extra);
+            if (got == 1) last = first;
+            if (!((got == 1 && v->find_first_not_of("0123456789") == std::string::npos) || (got == 3 && dash == '-')) ||
+                first < 0 || last > 15 || first > last)
+                return problem = "--banks takes FIRST-LAST, palette banks from 0 to 15, not '" + *v + "'", std::nullopt;
+            s.convert.banks = std::make_pair(first, last);
         } else if (a == "-z" || a == "--compress") {
             const auto v = value();
             if (!v) return std::nullopt;
@@ -176,6 +203,10 @@ std::optional<Settings> parse(const std::vector<std::string>& args, std::string&
     if (s.input.empty()) return problem = "no picture given", std::nullopt;
     if (s.bppGiven && s.convert.bitsPerPixel == 4 && s.convert.kind == Kind::RotationBackground)
         return problem = "rotation backgrounds have 256 colours: --bpp 4 does not apply", std::nullopt;
+    if (s.convert.dither && !s.convert.reduce) return problem = "--dither works with --reduce", std::nullopt;
+    const bool fifteenBit = s.convert.kind == Kind::Bitmap3 || s.convert.kind == Kind::Bitmap5;
+    if (fifteenBit && (s.convert.banks || !s.paletteFile.empty()))
+        return problem = "mode 3 and 5 bitmaps have no palette: --palette and --banks do not apply", std::nullopt;
     if (s.name.empty()) s.name = identifierFrom(s.input);
     return s;
 }
@@ -212,11 +243,20 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << "kiv-gfx: " << problem << "\n" << "Try 'kiv-gfx --help'.\n";
         return 2;
     }
-    const Settings& s = *settings;
+    Settings s = *settings;
     auto fail = [&](const std::string& why) {
         err << "kiv-gfx: " << s.input << ": " << why << '\n';
         return 1;
     };
+    if (!s.paletteFile.empty()) {
+        std::string why;
+        const auto fixed = loadFixedPalette(s.paletteFile, why);
+        if (!fixed) {
+            err << "kiv-gfx: " << s.paletteFile << ": " << why << '\n';
+            return 1;
+        }
+        s.convert.fixedPalette = *fixed;
+    }
 
     std::string why;
     const auto fileBytes = kivtools::readInputFile(s.input, kMaxFileBytes, why);
@@ -225,7 +265,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (!picture) return fail("not a PNG or Windows bitmap that can be read: " + why);
 
     const ConvertResult result = convert(*picture, s.convert);
-    if (!result.converted) return fail(result.error.message);
+    if (!result.converted)
+        return fail(result.error.message + (result.error.reducible ? "\n  (--reduce chooses the colours that fit and look closest)" : ""));
 
     OutputSet set;
     set.name = s.name;
@@ -294,7 +335,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (!staged.commit()) return fail("cannot write '" + staged.failedPath() + "': " + staged.why());
 
     if (!s.quiet) {
-        out << s.input << ": " << set.description.substr(0, set.description.find(", from")) << '\n' << report.str();
+        out << s.input << ": " << set.description.substr(0, set.description.find(", from")) << '\n';
+        for (const std::string& note : result.converted->notes) out << "  " << note << '\n';
+        out << report.str();
         for (const auto& [what, value] : set.counts) out << "  " << what << ' ' << value << '\n';
     }
     return 0;
