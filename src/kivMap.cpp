@@ -355,10 +355,42 @@ KIV_INLINE void StepInline(s32 &pos, s32 length, u32 band, Release &&release, Dr
     for (s32 i = 0; i < crossed; ++i) draw(forward ? oldFirst + band_ + i : newFirst + i);
 }
 
+// The steps of a scroll on a tile reloading map, with one placer for all of them.
+template <class P>
+KIV_INLINE void TileSteps(MapScrollInfo &m, BandView &b, P placer, s32 dX, s32 dY) {
+    const u32 pitch = static_cast<u32>(b.sizeX);
+    auto column = [&](s32 index, auto mode) KIV_LAMBDA_INLINE {
+        ForEachColumnJob(b, index, 0, [&](const MapDrawerJob &job) KIV_LAMBDA_INLINE {
+            TileColumnRun<decltype(mode)::value>(placer, &job, pitch, "kiv_MapScroll");
+        });
+    };
+    auto row = [&](s32 index, auto mode) KIV_LAMBDA_INLINE {
+        ForEachRowJob(b, index, 0, [&](const MapDrawerJob &job) KIV_LAMBDA_INLINE {
+            TileRowRun<decltype(mode)::value>(placer, &job, "kiv_MapScroll");
+        });
+    };
+    using Release = std::integral_constant<u32, MAP_UPDATE_RELEASE>;
+    using Draw = std::integral_constant<u32, MAP_UPDATE_DRAW>;
+    if (dX != 0)
+        StepInline(b.posX, dX, b.quantityX, [&](s32 i) KIV_LAMBDA_INLINE { column(i, Release{}); },
+                   [&](s32 i) KIV_LAMBDA_INLINE { column(i, Draw{}); });
+    if (dY != 0)
+        StepInline(b.posY, dY, b.quantityY, [&](s32 i) KIV_LAMBDA_INLINE { row(i, Release{}); },
+                   [&](s32 i) KIV_LAMBDA_INLINE { row(i, Draw{}); });
+    placer.Flush();
+    m.Position = {b.posX, b.posY};
+}
+
 // Both axes of a scroll of less than a band on a map drawn by the library's own
 // text drawers; false leaves the scroll to the calls of the debug variant.
 KIV_INLINE bool ScrollInline(MapScrollInfo &m, s32 dX, s32 dY) {
     if (m.BgNo == BG_VIRTUAL) return false;
+    // No tile boundary crossed: nothing to draw or release.
+    const s32 x = m.Position.X, y = m.Position.Y;
+    if (((x ^ (x + dX)) >> kTileShift) == 0 && ((y ^ (y + dY)) >> kTileShift) == 0) {
+        m.Position = {x + dX, y + dY};
+        return true;
+    }
     const PMapDrawerFunc rowFunc = m.pRowFunc, columnFunc = m.pColumnFunc;
     if (rowFunc == __kiv_MapDrawerStandardRowFuncImplementation && columnFunc == __kiv_MapDrawerStandardColumnFuncImplementation) {
         // The standard drawers release nothing.
@@ -378,26 +410,12 @@ KIV_INLINE bool ScrollInline(MapScrollInfo &m, s32 dX, s32 dY) {
     }
     if (rowFunc == __kiv_MapDrawerTileRowFuncImplementation && columnFunc == __kiv_MapDrawerTileColumnFuncImplementation) {
         BandView b(m);
-        const u32 pitch = static_cast<u32>(b.sizeX);
-        kiv::tile::CachedPlacer placer(kiv::tile::Entry(b.bgNo));
-        auto column = [&](s32 index, auto mode) KIV_LAMBDA_INLINE {
-            ForEachColumnJob(b, index, 0, [&](const MapDrawerJob &job) KIV_LAMBDA_INLINE {
-                TileColumnRun<decltype(mode)::value>(placer, &job, pitch, "kiv_MapScroll");
-            });
-        };
-        auto row = [&](s32 index, auto mode) KIV_LAMBDA_INLINE {
-            ForEachRowJob(b, index, 0, [&](const MapDrawerJob &job) KIV_LAMBDA_INLINE {
-                TileRowRun<decltype(mode)::value>(placer, &job, "kiv_MapScroll");
-            });
-        };
-        using Release = std::integral_constant<u32, MAP_UPDATE_RELEASE>;
-        using Draw = std::integral_constant<u32, MAP_UPDATE_DRAW>;
-        if (dX != 0)
-            StepInline(b.posX, dX, b.quantityX, [&](s32 i) KIV_LAMBDA_INLINE { column(i, Release{}); }, [&](s32 i) KIV_LAMBDA_INLINE { column(i, Draw{}); });
-        if (dY != 0)
-            StepInline(b.posY, dY, b.quantityY, [&](s32 i) KIV_LAMBDA_INLINE { row(i, Release{}); }, [&](s32 i) KIV_LAMBDA_INLINE { row(i, Draw{}); });
-        placer.Flush();
-        m.Position = {b.posX, b.posY};
+        const TileInfo &set = *kiv::tile::Entry(b.bgNo).pTileInfo;
+        // 16-colour tiles from word-aligned graphics, the usual set, take the inline
+        // path; any other goes through the drawers (a second inline copy would cost
+        // 4 KB more of internal RAM).
+        if (set.TileSizeShift != 5 || (ADDR(set.pTileData) & 3) != 0) return false;
+        TileSteps(m, b, kiv::tile::CachedPlacer<5>(kiv::tile::Entry(b.bgNo)), dX, dY);
         return true;
     }
     return false;

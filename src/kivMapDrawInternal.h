@@ -100,46 +100,71 @@ KIV_INLINE void ForEachColumnJob(const BandView &b, s32 Column, u32 Mode, Draw &
     }
 }
 
-// The standard drawers' runs: entries copied as they are.
-KIV_INLINE void StandardRowRun(const MapDrawerJob *pJob) {
-    const u16 *src = static_cast<const u16 *>(pJob->pSource);
-    u8 *base = static_cast<u8 *>(pJob->pDest) + RowOffset(pJob->Row, BlockShift(pJob));
-    const u32 mask = pJob->Width - 1;
-    const u32 column = pJob->Column;
-    for (u32 i = 0, n = pJob->Count; i < n; ++i)
-        *reinterpret_cast<volatile u16 *>(base + ColumnOffset((column + i) & mask)) = src[i];
+// A job cut where its hardware entries stop being evenly spaced: a row at each
+// 32-column screen block, a column at each block of 32 rows. `put` takes each
+// piece: the first entry, the first source element and the count; along a row the
+// entries lie 2 bytes apart, down a column 64.
+template <class Put>
+KIV_INLINE void ForEachRowPiece(const MapDrawerJob *job, Put &&put) {
+    const u16 *src = static_cast<const u16 *>(job->pSource);
+    u8 *base = static_cast<u8 *>(job->pDest) + RowOffset(job->Row, BlockShift(job));
+    const u32 mask = job->Width - 1;
+    u32 x = job->Column & mask;
+    for (u32 n = job->Count; n != 0;) {
+        u32 piece = 32 - (x & 31);
+        if (piece > n) piece = n;
+        put(reinterpret_cast<volatile u16 *>(base + ColumnOffset(x)), src, piece);
+        src += piece;
+        n -= piece;
+        x = (x + piece) & mask;
+    }
 }
 
 // `pitch` is the map's width in entries.
+template <class Put>
+KIV_INLINE void ForEachColumnPiece(const MapDrawerJob *job, u32 pitch, Put &&put) {
+    const u16 *src = static_cast<const u16 *>(job->pSource);
+    u8 *base = static_cast<u8 *>(job->pDest) + ColumnOffset(job->Column);
+    const u32 blockShift = BlockShift(job);
+    const u32 mask = job->Height - 1;
+    u32 y = job->Row & mask;
+    for (u32 n = job->Count; n != 0;) {
+        u32 piece = 32 - (y & 31);
+        if (piece > n) piece = n;
+        put(reinterpret_cast<volatile u16 *>(base + RowOffset(y, blockShift)), src, piece);
+        src += piece * pitch;
+        n -= piece;
+        y = (y + piece) & mask;
+    }
+}
+
+// The standard drawers' runs: entries copied as they are.
+KIV_INLINE void StandardRowRun(const MapDrawerJob *pJob) {
+    ForEachRowPiece(pJob, [](volatile u16 *dest, const u16 *src, u32 n) KIV_LAMBDA_INLINE {
+        for (const u16 *end = src + n; src != end; ++src, ++dest) *dest = *src;
+    });
+}
+
 KIV_INLINE void StandardColumnRun(const MapDrawerJob *pJob, u32 pitch) {
-    const u16 *src = static_cast<const u16 *>(pJob->pSource);
-    u8 *dest = static_cast<u8 *>(pJob->pDest) + ColumnOffset(pJob->Column);
-    const u32 blockShift = BlockShift(pJob);
-    const u32 mask = pJob->Height - 1;
-    const u32 row = pJob->Row;
-    for (u32 i = 0, n = pJob->Count; i < n; ++i, src += pitch)
-        *reinterpret_cast<volatile u16 *>(dest + RowOffset((row + i) & mask, blockShift)) = *src;
+    ForEachColumnPiece(pJob, pitch, [pitch](volatile u16 *dest, const u16 *src, u32 n) KIV_LAMBDA_INLINE {
+        for (volatile u16 *end = dest + 32 * n; dest != end; src += pitch, dest += 32) *dest = *src;
+    });
 }
 
 // The tile drawers' runs, with the mode fixed so that each mode gets a loop
 // without tests of it.
 template <u32 Mode, class P>
 KIV_INLINE void TileRowRun(P &placer, const MapDrawerJob *job, const char *function) {
-    const u16 *src = static_cast<const u16 *>(job->pSource);
-    u8 *base = static_cast<u8 *>(job->pDest) + RowOffset(job->Row, BlockShift(job));
-    const u32 mask = job->Width - 1;
-    for (u32 column = job->Column, end = column + job->Count; column != end; ++column, ++src)
-        placer.Place(reinterpret_cast<volatile u16 *>(base + ColumnOffset(column & mask)), *src, Mode, function);
+    ForEachRowPiece(job, [&placer, function](volatile u16 *dest, const u16 *src, u32 n) KIV_LAMBDA_INLINE {
+        for (const u16 *end = src + n; src != end; ++src, ++dest) placer.Place(dest, *src, Mode, function);
+    });
 }
 
 template <u32 Mode, class P>
 KIV_INLINE void TileColumnRun(P &placer, const MapDrawerJob *job, u32 pitch, const char *function) {
-    const u16 *src = static_cast<const u16 *>(job->pSource);
-    u8 *base = static_cast<u8 *>(job->pDest) + ColumnOffset(job->Column);
-    const u32 blockShift = BlockShift(job);
-    const u32 mask = job->Height - 1;
-    for (u32 row = job->Row, end = row + job->Count; row != end; ++row, src += pitch)
-        placer.Place(reinterpret_cast<volatile u16 *>(base + RowOffset(row & mask, blockShift)), *src, Mode, function);
+    ForEachColumnPiece(job, pitch, [&placer, pitch, function](volatile u16 *dest, const u16 *src, u32 n) KIV_LAMBDA_INLINE {
+        for (volatile u16 *end = dest + 32 * n; dest != end; src += pitch, dest += 32) placer.Place(dest, *src, Mode, function);
+    });
 }
 
 }  // namespace kiv::map

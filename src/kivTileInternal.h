@@ -157,8 +157,11 @@ struct Placer : PlaceLogic<Placer> {
 // head and length included, read once for many runs of entries (all those of a
 // scroll): on the stack in internal RAM they cost a cycle or two where the
 // record's cost seven. Loads are inline. Flush() writes the queue back; until then
-// nothing else may use the set.
-struct CachedPlacer : PlaceLogic<CachedPlacer> {
+// nothing else may use the set. A `Shift` of 5 is for a set of 16-colour tiles whose
+// graphics are word-aligned, so that each copy is eight words
+// without a test; 0 takes any set.
+template <u32 Shift = 0>
+struct CachedPlacer : PlaceLogic<CachedPlacer<Shift>> {
     TileInfo *info;
     u16 *romToRam;
     u16 *refCount;
@@ -215,7 +218,13 @@ struct CachedPlacer : PlaceLogic<CachedPlacer> {
         romToRam[rom] = static_cast<u16>(ram);
         ramTileAux[ram] = static_cast<u16>(rom);
         refCount[ram] = 1;
-        CopyTile(vramBase + (ram << shift), tileData + (rom << shift), 1u << shift);
+        if constexpr (Shift == 5) {
+            u32 *d = reinterpret_cast<u32 *>(vramBase + (ram << 5));
+            const u32 *s = static_cast<const u32 *>(__builtin_assume_aligned(tileData + (rom << 5), 4));
+            __builtin_memcpy(__builtin_assume_aligned(d, 4), s, 32);
+        } else {
+            CopyTile(vramBase + (ram << shift), tileData + (rom << shift), 1u << shift);
+        }
         return ram;
     }
 };
