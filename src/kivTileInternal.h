@@ -103,8 +103,10 @@ struct PlaceLogic {
         if (__builtin_expect(rom >= s.numRom, 0))
             KIV_REPORT("RomTileNo < pTileInfo->NumTilesRom", kSource, function, __LINE__,
                             "The map entry names a ROM tile past the end of the tile set.");
-        u32 ram = s.romToRam[rom];
-        if (ram != TILE_UNUSED) {
+        // Read signed, TILE_UNUSED is -1: compared without a constant from memory.
+        static_assert(TILE_UNUSED == 0xFFFF);
+        u32 ram = static_cast<u32>(reinterpret_cast<const s16 *>(s.romToRam)[rom]);
+        if (static_cast<s32>(ram) != -1) {
             ++s.refCount[ram];
             if (mode & MAP_UPDATE_RELEASE) Release(old);
         } else {
