@@ -348,11 +348,11 @@ KIV_INLINE void StepInline(s32 &pos, s32 length, u32 band, Release &&release, Dr
         pos = next;
         return;
     }
-    if (crossed > static_cast<s32>(band)) return;
-    const s32 band_ = static_cast<s32>(band);
-    for (s32 i = 0; i < crossed; ++i) release(forward ? oldFirst + i : newFirst + band_ + i);
+    const s32 size = static_cast<s32>(band);
+    if (crossed > size) return;
+    for (s32 i = 0; i < crossed; ++i) release(forward ? oldFirst + i : newFirst + size + i);
     pos = next;
-    for (s32 i = 0; i < crossed; ++i) draw(forward ? oldFirst + band_ + i : newFirst + i);
+    for (s32 i = 0; i < crossed; ++i) draw(forward ? oldFirst + size + i : newFirst + i);
 }
 
 // The steps of a scroll on a tile reloading map, with one placer for all of them.
@@ -382,7 +382,7 @@ KIV_INLINE void TileSteps(MapScrollInfo &m, BandView &b, P placer, s32 dX, s32 d
 }
 
 // Both axes of a scroll of less than a band on a map drawn by the library's own
-// text drawers; false leaves the scroll to the calls of the debug variant.
+// text drawers; false leaves the scroll to kiv_MapScrollBy*, as in the debug variant.
 KIV_INLINE bool ScrollInline(MapScrollInfo &m, s32 dX, s32 dY) {
     if (m.BgNo == BG_VIRTUAL) return false;
     // No tile boundary crossed: nothing to draw or release.
