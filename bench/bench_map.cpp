@@ -128,13 +128,28 @@ KIV_BENCH("Maps: where the cycles of the tile path go") {
     kivb::Row("kiv_MapUpdateColumn, standard, draw (21)", kivb::MeasureWarm([&] { kiv_MapUpdateColumn(m, 3, 1); }), 21);
     kivb::Row("kiv_MapScroll, no tile crossed", kivb::MeasureWarm([] { kiv_MapScroll(0, 0x10, 0); }), 1);
     Stop();
-    kivb::Note("A scroll of one tile right and down is 11 traced calls (scroll, two scroll-by, four row or");
-    kivb::Note("column updates, four drawer calls): about 130 cycles each with the hooks. The tile drawers");
-    kivb::Note("place each entry inline from internal work RAM: about 80 cycles to count a loaded tile and");
-    kivb::Note("release the one the entry named (mode 3), about 240 to place a tile that must be loaded");
-    kivb::Note("(mode 1), of which about 185 are the load: a free RAM tile, four table writes and a copy of");
-    kivb::Note("8 words with load/store-multiple. A DMA call would cost about 200 cycles before its first");
-    kivb::Note("word; a public kiv_TileSetMapTile call per entry costs about 400.");
+    kivb::Note("Debug variant: a scroll of one tile right and down is 11 traced calls (scroll, two");
+    kivb::Note("scroll-by, four row or column updates, four drawer calls), about 130 cycles each with the");
+    kivb::Note("hooks. The drawers cut each job where the hardware entries stop being evenly spaced (a");
+    kivb::Note("32-entry screen block) and run each piece with a pointer step; the tile drawers place each");
+    kivb::Note("entry inline from internal work RAM and call the load, also there, for a tile not loaded");
+    kivb::Note("yet; a public kiv_TileSetMapTile call per entry would cost about 440.");
+    kivb::Note("Release variant: kiv_MapScroll is ARM code in internal work RAM (5.2 KB) and, on a map");
+    kivb::Note("with the library's own text drawers, runs their loops inline: no call per step, row, job or");
+    kivb::Note("entry. On a tile reloading map of 16-colour tiles it reads the tile set's fields and the");
+    kivb::Note("free queue's head and length once for the whole scroll and loads inline, copying 8 words");
+    kivb::Note("with two load/store-multiple pairs; other sets go through the drawers. Where the cycles");
+    kivb::Note("go: about 320 for the call, the record's fields, the bounds and the scroll registers (the");
+    kivb::Note("row \"no tile crossed\"); about 490 to read the band's and the tile set's fields from");
+    kivb::Note("external RAM; about 190 for each row or column cut into jobs; about 63 an entry with the");
+    kivb::Note("tile loaded already (the old entry read, its count decremented, the map element, its RAM");
+    kivb::Note("tile and count read, the count and the entry written: 7 accesses, 5 of them to external");
+    kivb::Note("RAM); about 110 more for a tile freed and another loaded (the oldest free RAM tile from");
+    kivb::Note("the queue, five table writes, 8 words from ROM). The floor is that memory traffic: about 35");
+    kivb::Note("an entry loaded already and 80 more for a load and a free, so about 2,100 and 6,400 for");
+    kivb::Note("the two tile rows; for the standard map an unrolled ARM copy from ROM, 437. The free queue,");
+    kivb::Note("which keeps a tile that a scroll frees off the screen until the transmit, costs about 20");
+    kivb::Note("cycles a loaded tile over a stack.");
 }
 
 KIV_BENCH("Background text") {

@@ -10,6 +10,8 @@
 #define KIV_INLINE static inline __attribute__((always_inline, no_instrument_function))
 // Functions that the call-stack trace must not see.
 #define KIV_NOTRACE __attribute__((no_instrument_function))
+// A lambda inlined the same way: [&](...) KIV_LAMBDA_INLINE { ... }.
+#define KIV_LAMBDA_INLINE __attribute__((always_inline, no_instrument_function))
 
 namespace kiv::hw {
 

@@ -1,7 +1,9 @@
 // Maps larger than the hardware map: records, creation, bounds, conversions, the
 // row and column updates behind every drawer call, scrolling and the transmit of
 // positions.
-#include "kivMapInternal.h"
+#include <type_traits>
+
+#include "kivMapDrawInternal.h"
 
 #define KIV_SOURCE "src/kivMap"
 
@@ -33,13 +35,6 @@ struct HwSize {
     s16 Height;
 };
 constexpr HwSize kSizeLUT[8] = {{32, 32}, {64, 32}, {32, 64}, {64, 64}, {16, 16}, {32, 32}, {64, 64}, {128, 128}};
-
-// v modulo n into 0..n-1; the division only for values outside the map.
-KIV_INLINE u32 Wrap(s32 v, s32 n) {
-    if (static_cast<u32>(v) < static_cast<u32>(n)) return static_cast<u32>(v);
-    s32 r = v % n;
-    return static_cast<u32>(r < 0 ? r + n : r);
-}
 
 KIV_INLINE void UpdateBandRows(MapScrollInfo *m, s32 firstRow, u32 mode) {
     for (s32 i = 0; i < m->UpdateQuantity.Y; ++i) kiv_MapUpdateRow(m, firstRow + i, mode);
@@ -279,7 +274,9 @@ void kiv_MapTransmit(void) {
 
 // A row of the band: the map row wraps around the map, the band's columns around
 // the map's width (one job for each piece of the map row) and the hardware row and
-// columns around the hardware map.
+// columns around the hardware map. ForEachRowJob (kivMapDrawInternal.h) cuts the
+// same jobs for the release variant's scroll; here the record is read again after
+// each drawer call, which may change it.
 void kiv_MapUpdateRow(MapScrollInfo *pMapInfo, s32 Row, u32 Mode) {
     MapScrollInfo &m = *pMapInfo;
     u32 remaining = static_cast<u32>(m.UpdateQuantity.X);
@@ -327,7 +324,112 @@ void kiv_MapUpdateColumn(MapScrollInfo *pMapInfo, s32 Column, u32 Mode) {
 
 // ------------------------------------------------------------- scrolling
 
-u32 kiv_MapScroll(u32 BgNo, s32 dX, s32 dY) {
+}  // extern "C"
+
+#ifdef KIV_RELEASE
+// The release variant scrolls from internal work RAM as ARM code and, with the
+// library's own text drawers, draws the rows and columns inline: no call per step,
+// row or job, the record's fields read once, and on a tile reloading map the tile
+// set's fields and free queue held on the stack for the whole scroll.
+#define KIV_MAP_SCROLL_CODE __attribute__((target("arm"), section(".iwram.kivMap.scroll"), noinline))
+
+namespace {
+
+// One axis, one direction, as kiv_MapScrollBy* steps (kivMapScroll.cpp): the rows
+// or columns left behind are released, then those uncovered drawn.
+template <class Release, class Draw>
+KIV_INLINE void StepInline(s32 &pos, s32 length, u32 band, Release &&release, Draw &&draw) {
+    const s32 next = pos + length;
+    const s32 oldFirst = pos >> kTileShift;
+    const s32 newFirst = next >> kTileShift;
+    const bool forward = length > 0;
+    const s32 crossed = forward ? newFirst - oldFirst : oldFirst - newFirst;
+    if (crossed <= 0) {
+        pos = next;
+        return;
+    }
+    const s32 size = static_cast<s32>(band);
+    if (crossed > size) return;
+    for (s32 i = 0; i < crossed; ++i) release(forward ? oldFirst + i : newFirst + size + i);
+    pos = next;
+    for (s32 i = 0; i < crossed; ++i) draw(forward ? oldFirst + size + i : newFirst + i);
+}
+
+// The steps of a scroll on a tile reloading map, with one placer for all of them.
+template <class P>
+KIV_INLINE void TileSteps(MapScrollInfo &m, BandView &b, P placer, s32 dX, s32 dY) {
+    const u32 pitch = static_cast<u32>(b.sizeX);
+    auto column = [&](s32 index, auto mode) KIV_LAMBDA_INLINE {
+        ForEachColumnJob(b, index, 0, [&](const MapDrawerJob &job) KIV_LAMBDA_INLINE {
+            TileColumnRun<decltype(mode)::value>(placer, &job, pitch, "kiv_MapScroll");
+        });
+    };
+    auto row = [&](s32 index, auto mode) KIV_LAMBDA_INLINE {
+        ForEachRowJob(b, index, 0, [&](const MapDrawerJob &job) KIV_LAMBDA_INLINE {
+            TileRowRun<decltype(mode)::value>(placer, &job, "kiv_MapScroll");
+        });
+    };
+    using Release = std::integral_constant<u32, MAP_UPDATE_RELEASE>;
+    using Draw = std::integral_constant<u32, MAP_UPDATE_DRAW>;
+    if (dX != 0)
+        StepInline(b.posX, dX, b.quantityX, [&](s32 i) KIV_LAMBDA_INLINE { column(i, Release{}); },
+                   [&](s32 i) KIV_LAMBDA_INLINE { column(i, Draw{}); });
+    if (dY != 0)
+        StepInline(b.posY, dY, b.quantityY, [&](s32 i) KIV_LAMBDA_INLINE { row(i, Release{}); },
+                   [&](s32 i) KIV_LAMBDA_INLINE { row(i, Draw{}); });
+    placer.Flush();
+    m.Position = {b.posX, b.posY};
+}
+
+// Both axes of a scroll of less than a band on a map drawn by the library's own
+// text drawers; false leaves the scroll to kiv_MapScrollBy*, as in the debug variant.
+KIV_INLINE bool ScrollInline(MapScrollInfo &m, s32 dX, s32 dY) {
+    if (m.BgNo == BG_VIRTUAL) return false;
+    // No tile boundary crossed: nothing to draw or release.
+    const s32 x = m.Position.X, y = m.Position.Y;
+    if (((x ^ (x + dX)) >> kTileShift) == 0 && ((y ^ (y + dY)) >> kTileShift) == 0) {
+        m.Position = {x + dX, y + dY};
+        return true;
+    }
+    const PMapDrawerFunc rowFunc = m.pRowFunc, columnFunc = m.pColumnFunc;
+    if (rowFunc == __kiv_MapDrawerStandardRowFuncImplementation && columnFunc == __kiv_MapDrawerStandardColumnFuncImplementation) {
+        // The standard drawers release nothing.
+        BandView b(m);
+        const u32 pitch = static_cast<u32>(b.sizeX);
+        auto none = [](s32) KIV_LAMBDA_INLINE {};
+        if (dX != 0)
+            StepInline(b.posX, dX, b.quantityX, none, [&](s32 column) KIV_LAMBDA_INLINE {
+                ForEachColumnJob(b, column, MAP_UPDATE_DRAW, [&](const MapDrawerJob &job) KIV_LAMBDA_INLINE { StandardColumnRun(&job, pitch); });
+            });
+        if (dY != 0)
+            StepInline(b.posY, dY, b.quantityY, none, [&](s32 row) KIV_LAMBDA_INLINE {
+                ForEachRowJob(b, row, MAP_UPDATE_DRAW, [&](const MapDrawerJob &job) KIV_LAMBDA_INLINE { StandardRowRun(&job); });
+            });
+        m.Position = {b.posX, b.posY};
+        return true;
+    }
+    if (rowFunc == __kiv_MapDrawerTileRowFuncImplementation && columnFunc == __kiv_MapDrawerTileColumnFuncImplementation) {
+        BandView b(m);
+        const TileInfo &set = *kiv::tile::Entry(b.bgNo).pTileInfo;
+        // 16-colour tiles from word-aligned graphics, the usual set, take the inline
+        // path; any other goes through the drawers (a second inline copy would cost
+        // 4 KB more of internal RAM).
+        if (set.TileSizeShift != 5 || (ADDR(set.pTileData) & 3) != 0) return false;
+        TileSteps(m, b, kiv::tile::CachedPlacer<5>(kiv::tile::Entry(b.bgNo)), dX, dY);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+#else
+#define KIV_MAP_SCROLL_CODE
+#endif
+
+extern "C" {
+
+
+KIV_MAP_SCROLL_CODE u32 kiv_MapScroll(u32 BgNo, s32 dX, s32 dY) {
     KIV_MAP_STARTED();
     KIV_MAP_CHECK_BGNO();
     MapScrollInfo &m = Record(BgNo);
@@ -357,14 +459,19 @@ u32 kiv_MapScroll(u32 BgNo, s32 dX, s32 dY) {
     }
     const s32 oldX = PixelX(m);
     const s32 oldY = PixelY(m);
-    if (dX > 0)
-        kiv_MapScrollByRight(&m, dX);
-    else if (dX < 0)
-        kiv_MapScrollByLeft(&m, dX);
-    if (dY > 0)
-        kiv_MapScrollByDown(&m, dY);
-    else if (dY < 0)
-        kiv_MapScrollByUp(&m, dY);
+#ifdef KIV_RELEASE
+    if (!ScrollInline(m, dX, dY))
+#endif
+    {
+        if (dX > 0)
+            kiv_MapScrollByRight(&m, dX);
+        else if (dX < 0)
+            kiv_MapScrollByLeft(&m, dX);
+        if (dY > 0)
+            kiv_MapScrollByDown(&m, dY);
+        else if (dY < 0)
+            kiv_MapScrollByUp(&m, dY);
+    }
     const u32 result = (PixelX(m) != oldX ? 1u : 0u) | (PixelY(m) != oldY ? 2u : 0u);
     if (result != 0 && (m.Flags & MAP_FLAGS_TRANSMITONSCROLL) && !(m.Flags & MAP_FLAGS_NOTRANSMIT)) WritePosition(m);
     return result;

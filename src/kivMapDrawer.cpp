@@ -1,8 +1,7 @@
 // Map drawers: runs of hardware map entries written along a row or down a column,
 // copied as they are (standard), placed through the tile system (dynamic tile
 // reloading), or as the one-byte entries of a rotation map.
-#include "kivMapInternal.h"
-#include "kivTileInternal.h"
+#include "kivMapDrawInternal.h"
 
 #define KIV_SOURCE "src/kivMapDrawer"
 
@@ -11,6 +10,8 @@
 #define KIV_MAPDRAWER_IWRAM(name) __attribute__((target("arm"), section(".iwram.kivMapDrawer." name), noinline))
 
 namespace {
+
+using namespace kiv::map;
 
 // Text map offsets: screen blocks of 32 x 32 entries, side by side for width 64
 // and one below the other for height 64.
@@ -30,15 +31,6 @@ constexpr Luts MakeLuts() {
 constexpr Luts kLuts = MakeLuts();
 static_assert(kLuts.x[33] == 2048 + 2 && kLuts.y[64 + 33] == 4096 + 64 && kLuts.y[40] == 2560);
 
-// The same offsets as the tables, by arithmetic: in ARM code two or three
-// register operations cost less than a table read from ROM.
-constexpr KIV_INLINE u32 ColumnOffset(u32 x) { return ((x & 31) << 1) | ((x & 32) << 6); }
-// Rows below 32 lie 64 bytes apart; row 32 on starts the next screen block below:
-// 2048 bytes further on a 32-wide map (so a plain 64-byte pitch), 4096 on a
-// 64-wide one. `blockShift` is 6 or 7 for those.
-constexpr KIV_INLINE u32 RowOffset(u32 y, u32 blockShift) { return ((y & 31) << 6) | ((y & 32) << blockShift); }
-KIV_INLINE u32 BlockShift(const MapDrawerJob *job) { return job->Width == 64 ? 7 : 6; }
-
 constexpr bool OffsetsMatchTables() {
     for (u32 i = 0; i < 64; ++i)
         if (ColumnOffset(i) != kLuts.x[i] || RowOffset(i, 6) != kLuts.y[i] || RowOffset(i, 7) != kLuts.y[64 + i]) return false;
@@ -53,29 +45,19 @@ KIV_INLINE void StoreByte(u8 *address, u32 value) {
     half = static_cast<u16>((ADDR(address) & 1) ? (old & 0x00FF) | (value << 8) : (old & 0xFF00) | value);
 }
 
-// Runs of the tile drawers with the mode fixed, so that each mode gets a loop
-// without tests of it. Everything here is inlined into the drawers in internal
-// work RAM: a call into ROM per entry would cost more than the entry.
+// A tile drawer's job with the mode fixed, so that each mode gets a loop without
+// tests of it. Everything is inlined into the drawers in internal work RAM: a call
+// into ROM per entry would cost more than the entry.
 template <u32 Mode>
-KIV_INLINE void TileRowRun(const MapScrollInfo *m, const MapDrawerJob *job, const char *function) {
+KIV_INLINE void TileRowJob(const MapScrollInfo *m, const MapDrawerJob *job, const char *function) {
     kiv::tile::Placer placer(kiv::tile::Entry(m->BgNo));
-    const u16 *src = static_cast<const u16 *>(job->pSource);
-    u8 *base = static_cast<u8 *>(job->pDest) + RowOffset(job->Row, BlockShift(job));
-    const u32 mask = job->Width - 1;
-    for (u32 column = job->Column, end = column + job->Count; column != end; ++column, ++src)
-        placer.Place(reinterpret_cast<volatile u16 *>(base + ColumnOffset(column & mask)), *src, Mode, function);
+    TileRowRun<Mode>(placer, job, function);
 }
 
 template <u32 Mode>
-KIV_INLINE void TileColumnRun(const MapScrollInfo *m, const MapDrawerJob *job, const char *function) {
+KIV_INLINE void TileColumnJob(const MapScrollInfo *m, const MapDrawerJob *job, const char *function) {
     kiv::tile::Placer placer(kiv::tile::Entry(m->BgNo));
-    const u16 *src = static_cast<const u16 *>(job->pSource);
-    const u32 pitch = static_cast<u32>(m->Size.X);
-    u8 *base = static_cast<u8 *>(job->pDest) + ColumnOffset(job->Column);
-    const u32 blockShift = BlockShift(job);
-    const u32 mask = job->Height - 1;
-    for (u32 row = job->Row, end = row + job->Count; row != end; ++row, src += pitch)
-        placer.Place(reinterpret_cast<volatile u16 *>(base + RowOffset(row & mask, blockShift)), *src, Mode, function);
+    TileColumnRun<Mode>(placer, job, static_cast<u32>(m->Size.X), function);
 }
 
 }  // namespace
@@ -105,38 +87,26 @@ const u16 KIV_SETMAPTILE_LUT_Y[128] = {
 KIV_MAPDRAWER_IWRAM("row")
 void __kiv_MapDrawerStandardRowFuncImplementation(MapScrollInfo *, const MapDrawerJob *pJob) {
     if (!(pJob->Mode & MAP_UPDATE_DRAW)) return;
-    const u16 *src = static_cast<const u16 *>(pJob->pSource);
-    u8 *base = static_cast<u8 *>(pJob->pDest) + RowOffset(pJob->Row, BlockShift(pJob));
-    const u32 mask = pJob->Width - 1;
-    const u32 column = pJob->Column;
-    for (u32 i = 0, n = pJob->Count; i < n; ++i)
-        *reinterpret_cast<volatile u16 *>(base + ColumnOffset((column + i) & mask)) = src[i];
+    StandardRowRun(pJob);
 }
 
 KIV_MAPDRAWER_IWRAM("column")
 void __kiv_MapDrawerStandardColumnFuncImplementation(MapScrollInfo *pMapInfo, const MapDrawerJob *pJob) {
     if (!(pJob->Mode & MAP_UPDATE_DRAW)) return;
-    const u16 *src = static_cast<const u16 *>(pJob->pSource);
-    const u32 pitch = static_cast<u32>(pMapInfo->Size.X);
-    u8 *dest = static_cast<u8 *>(pJob->pDest) + ColumnOffset(pJob->Column);
-    const u32 blockShift = BlockShift(pJob);
-    const u32 mask = pJob->Height - 1;
-    const u32 row = pJob->Row;
-    for (u32 i = 0, n = pJob->Count; i < n; ++i, src += pitch)
-        *reinterpret_cast<volatile u16 *>(dest + RowOffset((row + i) & mask, blockShift)) = *src;
+    StandardColumnRun(pJob, static_cast<u32>(pMapInfo->Size.X));
 }
 
 KIV_MAPDRAWER_IWRAM("tilerow")
 void __kiv_MapDrawerTileRowFuncImplementation(MapScrollInfo *pMapInfo, const MapDrawerJob *pJob) {
     switch (pJob->Mode) {
     case MAP_UPDATE_DRAW:
-        TileRowRun<MAP_UPDATE_DRAW>(pMapInfo, pJob, __func__);
+        TileRowJob<MAP_UPDATE_DRAW>(pMapInfo, pJob, __func__);
         break;
     case MAP_UPDATE_RELEASE:
-        TileRowRun<MAP_UPDATE_RELEASE>(pMapInfo, pJob, __func__);
+        TileRowJob<MAP_UPDATE_RELEASE>(pMapInfo, pJob, __func__);
         break;
     case MAP_UPDATE_DRAW | MAP_UPDATE_RELEASE:
-        TileRowRun<MAP_UPDATE_DRAW | MAP_UPDATE_RELEASE>(pMapInfo, pJob, __func__);
+        TileRowJob<MAP_UPDATE_DRAW | MAP_UPDATE_RELEASE>(pMapInfo, pJob, __func__);
         break;
     }
 }
@@ -145,13 +115,13 @@ KIV_MAPDRAWER_IWRAM("tilecolumn")
 void __kiv_MapDrawerTileColumnFuncImplementation(MapScrollInfo *pMapInfo, const MapDrawerJob *pJob) {
     switch (pJob->Mode) {
     case MAP_UPDATE_DRAW:
-        TileColumnRun<MAP_UPDATE_DRAW>(pMapInfo, pJob, __func__);
+        TileColumnJob<MAP_UPDATE_DRAW>(pMapInfo, pJob, __func__);
         break;
     case MAP_UPDATE_RELEASE:
-        TileColumnRun<MAP_UPDATE_RELEASE>(pMapInfo, pJob, __func__);
+        TileColumnJob<MAP_UPDATE_RELEASE>(pMapInfo, pJob, __func__);
         break;
     case MAP_UPDATE_DRAW | MAP_UPDATE_RELEASE:
-        TileColumnRun<MAP_UPDATE_DRAW | MAP_UPDATE_RELEASE>(pMapInfo, pJob, __func__);
+        TileColumnJob<MAP_UPDATE_DRAW | MAP_UPDATE_RELEASE>(pMapInfo, pJob, __func__);
         break;
     }
 }

@@ -70,12 +70,59 @@ KIV_INLINE void CopyTile(u32 dest, const u8 *src, u32 bytes) {
     }
 }
 
+// What placing an entry does, shared by the placers below: `Self` holds the
+// tables and says how a RAM tile is loaded and freed.
+template <class Self>
+struct PlaceLogic {
+    // Drops one reference of the RAM tile that a map entry names. An entry that
+    // names no RAM tile of the set, or one without references (a cleared map),
+    // drops nothing.
+    KIV_MEMBER_INLINE void Release(u32 mapEntry) {
+        Self &s = static_cast<Self &>(*this);
+        const u32 ram = mapEntry & kRamTileMask;
+        if (ram >= s.numRam) return;
+        const u32 count = s.refCount[ram];
+        if (count == 0) return;
+        s.refCount[ram] = static_cast<u16>(count - 1);
+        if (count == 1) s.Free(ram);
+    }
+
+    // Places ROM tile `rom` into *entry with `mode` (1 draw, 2 release, 3 both);
+    // `function` names the caller in a report. Where the new tile is loaded
+    // already, it is counted before the old entry is released, so a tile that
+    // stays is never freed and copied again; where it is not, the old one is
+    // released first, so that its RAM tile can serve when the set is full.
+    KIV_MEMBER_INLINE void Place(volatile u16 *entry, u32 rom, u32 mode, const char *function) {
+        Self &s = static_cast<Self &>(*this);
+        // Only a release reads the entry: video RAM reads are not free either.
+        const u32 old = (mode & MAP_UPDATE_RELEASE) ? *entry : 0;
+        if (!(mode & MAP_UPDATE_DRAW)) {
+            Release(old);
+            return;
+        }
+        if (__builtin_expect(rom >= s.numRom, 0))
+            KIV_REPORT("RomTileNo < pTileInfo->NumTilesRom", kSource, function, __LINE__,
+                            "The map entry names a ROM tile past the end of the tile set.");
+        // Read signed, TILE_UNUSED is -1: compared without a constant from memory.
+        static_assert(TILE_UNUSED == 0xFFFF);
+        u32 ram = static_cast<u32>(reinterpret_cast<const s16 *>(s.romToRam)[rom]);
+        if (static_cast<s32>(ram) != -1) {
+            ++s.refCount[ram];
+            if (mode & MAP_UPDATE_RELEASE) Release(old);
+        } else {
+            if (mode & MAP_UPDATE_RELEASE) Release(old);
+            ram = s.Load(rom, function);
+        }
+        *entry = static_cast<u16>(ram | s.palBits);
+    }
+};
+
 // The tables of one background's tile set that every entry needs, held in
 // registers for a run of entries: the set's record lies in external RAM, where
 // every field read costs about seven cycles, and each call that loads a tile
 // would make the compiler read every field again. The fields that only loading and
 // freeing a RAM tile need are read from the record when that happens.
-struct Placer {
+struct Placer : PlaceLogic<Placer> {
     TileInfo *info;
     u16 *romToRam;
     u16 *refCount;
@@ -93,20 +140,8 @@ struct Placer {
           palBits(bg.PalBits),
           listHead(ListHead(info)) {}
 
-    // Drops one reference of the RAM tile that a map entry names. An entry that
-    // names no RAM tile of the set, or one without references (a cleared map),
-    // drops nothing.
-    KIV_MEMBER_INLINE void Release(u32 mapEntry) {
-        const u32 ram = mapEntry & kRamTileMask;
-        if (ram >= numRam) return;
-        const u32 count = refCount[ram];
-        if (count == 0) return;
-        refCount[ram] = static_cast<u16>(count - 1);
-        if (count == 1) Free(ram);
-    }
-
     // The last reference is gone: the ROM tile is no longer loaded, and its RAM
-    // tile goes back on the free list.
+    // tile goes to the back of the free queue.
     KIV_MEMBER_INLINE void Free(u32 ram) {
         TileInfo &set = *info;
         romToRam[set.pRamTileAux[ram]] = TILE_UNUSED;
@@ -118,31 +153,81 @@ struct Placer {
     }
 
     KIV_MEMBER_INLINE u32 Load(u32 rom, const char *function) { return __kiv_TileLoad(info, rom, romToRam, refCount, numRam, listHead, function); }
+};
 
-    // Places ROM tile `rom` into *entry with `mode` (1 draw, 2 release, 3 both);
-    // `function` names the caller in a report. Where the new tile is loaded
-    // already, it is counted before the old entry is released, so a tile that
-    // stays is never freed and copied again; where it is not, the old one is
-    // released first, so that its RAM tile can serve when the set is full.
-    KIV_MEMBER_INLINE void Place(volatile u16 *entry, u32 rom, u32 mode, const char *function) {
-        // Only a release reads the entry: video RAM reads are not free either.
-        const u32 old = (mode & MAP_UPDATE_RELEASE) ? *entry : 0;
-        if (!(mode & MAP_UPDATE_DRAW)) {
-            Release(old);
-            return;
-        }
-        if (__builtin_expect(rom >= numRom, 0))
-            KIV_REPORT("RomTileNo < pTileInfo->NumTilesRom", kSource, function, __LINE__,
-                            "The map entry names a ROM tile past the end of the tile set.");
-        u32 ram = romToRam[rom];
-        if (ram != TILE_UNUSED) {
-            ++refCount[ram];
-            if (mode & MAP_UPDATE_RELEASE) Release(old);
+// Every field of a tile set that placing, loading and freeing use, the queue's
+// head and length included, read once for many runs of entries (all those of a
+// scroll): on the stack in internal RAM they cost a cycle or two where the
+// record's cost seven. Loads are inline. Flush() writes the queue back; until then
+// nothing else may use the set. A `Shift` of 5 is for a set of 16-colour tiles whose
+// graphics are word-aligned, so that each copy is eight words
+// without a test; 0 takes any set.
+template <u32 Shift = 0>
+struct CachedPlacer : PlaceLogic<CachedPlacer<Shift>> {
+    TileInfo *info;
+    u16 *romToRam;
+    u16 *refCount;
+    u16 *ramTileAux;
+    u16 *ramTileList;
+    const u8 *tileData;
+    u32 vramBase;
+    u32 shift;
+    u32 numRom;
+    u32 numRam;
+    u32 palBits;
+    u16 *listHead;
+    u32 head;
+    u32 used;
+
+    KIV_MEMBER_INLINE explicit CachedPlacer(const TileSystemInfo &bg)
+        : info(bg.pTileInfo),
+          romToRam(info->pRomToRam),
+          refCount(info->pRefCount),
+          ramTileAux(info->pRamTileAux),
+          ramTileList(info->pRamTileList),
+          tileData(static_cast<const u8 *>(info->pTileData)),
+          vramBase(info->VramTileBase),
+          shift(info->TileSizeShift),
+          numRom(info->NumTilesRom),
+          numRam(info->NumTilesRam),
+          palBits(bg.PalBits),
+          listHead(ListHead(info)),
+          head(*listHead),
+          used(info->RamTileListPos) {}
+
+    KIV_MEMBER_INLINE void Flush() {
+        *listHead = static_cast<u16>(head);
+        info->RamTileListPos = used;
+    }
+
+    KIV_MEMBER_INLINE void Free(u32 ram) {
+        romToRam[ramTileAux[ram]] = TILE_UNUSED;
+        u32 back = head + numRam - used;
+        if (back >= numRam) back -= numRam;
+        ramTileList[back] = static_cast<u16>(ram);
+        --used;
+    }
+
+    // As __kiv_TileLoad.
+    KIV_MEMBER_INLINE u32 Load(u32 rom, const char *function) {
+        if (__builtin_expect(used >= numRam, 0))
+            KIV_REPORT("pTileInfo->RamTileListPos < pTileInfo->NumTilesRam", kSource, function, __LINE__,
+                            "All RAM tiles are in use: no room to load another ROM tile. Give a scrolled map MAP_FLAGS_VISIBLEAREA, so that "
+                            "only the visible area holds tiles; otherwise create the tile set with more RAM tiles.");
+        const u32 ram = ramTileList[head];
+        head = head + 1u == numRam ? 0u : head + 1u;
+        ++used;
+        romToRam[rom] = static_cast<u16>(ram);
+        ramTileAux[ram] = static_cast<u16>(rom);
+        refCount[ram] = 1;
+        if constexpr (Shift == 5) {
+            u32 *d = reinterpret_cast<u32 *>(vramBase + (ram << 5));
+            const u32 *s = static_cast<const u32 *>(__builtin_assume_aligned(tileData + (rom << 5), 4));
+            __builtin_memcpy(__builtin_assume_aligned(d, 4), s, 32);
         } else {
-            if (mode & MAP_UPDATE_RELEASE) Release(old);
-            ram = Load(rom, function);
+            CopyTile(vramBase + (ram << shift), tileData + (rom << shift), 1u << shift);
         }
-        *entry = static_cast<u16>(ram | palBits);
+        return ram;
     }
 };
 
