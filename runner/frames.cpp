@@ -11,11 +11,7 @@
 namespace kivrun {
 namespace {
 
-struct LayerName {
-  std::string_view name;
-  uint32_t bit;
-};
-constexpr std::array<LayerName, 7> kLayerNames{{
+constexpr std::array<MaskName, 7> kLayerNames{{
     {"BG0", kLayerBg0},
     {"BG1", kLayerBg1},
     {"BG2", kLayerBg2},
@@ -24,18 +20,6 @@ constexpr std::array<LayerName, 7> kLayerNames{{
     {"ALL", kLayerAll},
     {"NONE", 0},
 }};
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != b[i]) {
-      return false;
-    }
-  }
-  return true;
-}
 
 int64_t floorMod(int64_t value, int64_t n) {
   const int64_t r = value % n;
@@ -90,36 +74,7 @@ ModelMismatch differences(const RgbImage& screen, const RgbImage& picture, int64
 }  // namespace
 
 std::optional<uint32_t> parseLayerMask(std::string_view text) {
-  if (text.empty()) {
-    return std::nullopt;
-  }
-  if (std::isdigit(static_cast<unsigned char>(text[0]))) {
-    const auto number = parseNumber(text);
-    if (!number || *number > kLayerAll) {
-      return std::nullopt;
-    }
-    return static_cast<uint32_t>(*number);
-  }
-  uint32_t mask = 0;
-  for (;;) {
-    const size_t plus = text.find('+');
-    const std::string_view name = text.substr(0, plus);
-    bool known = false;
-    for (const auto& layer : kLayerNames) {
-      if (sameName(name, layer.name)) {
-        mask |= layer.bit;
-        known = true;
-        break;
-      }
-    }
-    if (!known) {
-      return std::nullopt;
-    }
-    if (plus == std::string_view::npos) {
-      return mask;
-    }
-    text.remove_prefix(plus + 1);
-  }
+  return parseNamedMask(text, kLayerNames, kLayerAll);
 }
 
 bool captureFits(uint32_t address) {

@@ -12,12 +12,7 @@
 namespace kivrun {
 namespace {
 
-struct KeyName {
-  std::string_view name;
-  uint32_t bit;
-};
-
-constexpr std::array<KeyName, 10> kKeyNames{{
+constexpr std::array<MaskName, 10> kKeyNames{{
     {"A", kKeyA},
     {"B", kKeyB},
     {"SELECT", kKeySelect},
@@ -264,13 +259,13 @@ std::optional<uint64_t> parseNumber(std::string_view text) {
   return value;
 }
 
-std::optional<uint32_t> parseKeyMask(std::string_view text) {
+std::optional<uint32_t> parseNamedMask(std::string_view text, std::span<const MaskName> names, uint32_t all) {
   if (text.empty()) {
     return std::nullopt;
   }
   if (std::isdigit(static_cast<unsigned char>(text[0]))) {
     const auto number = parseNumber(text);
-    if (!number || *number > kKeyMaskAll) {
+    if (!number || *number > all) {
       return std::nullopt;
     }
     return static_cast<uint32_t>(*number);
@@ -283,9 +278,9 @@ std::optional<uint32_t> parseKeyMask(std::string_view text) {
     const size_t plus = text.find('+');
     const std::string_view name = text.substr(0, plus);
     bool known = false;
-    for (const auto& key : kKeyNames) {
-      if (equalsIgnoringCase(name, key.name)) {
-        mask |= key.bit;
+    for (const MaskName& entry : names) {
+      if (equalsIgnoringCase(name, entry.name)) {
+        mask |= entry.bits;
         known = true;
         break;
       }
@@ -298,6 +293,10 @@ std::optional<uint32_t> parseKeyMask(std::string_view text) {
     }
     text.remove_prefix(plus + 1);
   }
+}
+
+std::optional<uint32_t> parseKeyMask(std::string_view text) {
+  return parseNamedMask(text, kKeyNames, kKeyMaskAll);
 }
 
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,16 @@ inline constexpr uint32_t kMaxMemoryBytes = 4096;
 
 // A non-negative number: decimal, or hexadecimal with 0x. Nothing else may follow.
 std::optional<uint64_t> parseNumber(std::string_view text);
+
+// One name of a bit set given on the command line.
+struct MaskName {
+  std::string_view name;
+  uint32_t bits;
+};
+
+// A bit set: a number up to `all` (as parseNumber), NONE, or names of `names`
+// joined with '+', in any case.
+std::optional<uint32_t> parseNamedMask(std::string_view text, std::span<const MaskName> names, uint32_t all);
 
 // A set of held keys: a number (as parseNumber) or key names joined with '+'
 // (A, B, SELECT, START, RIGHT, LEFT, UP, DOWN, R, L, any case; NONE for no key).
