@@ -4,8 +4,11 @@
 
 namespace {
 
+// The objects in external RAM (a plain buffer) and in internal RAM (where the guide
+// recommends them); the groups where the guide recommends them.
 alignas(4) u8 gObjBuffer[KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY];
-alignas(4) u8 gRotBuffer[KIV_SUBSYSTEM_OBJROTSCALE_REQUIREDMEMORY];
+KIV_IWRAM_BSS alignas(4) u8 gObjBufferIwram[KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY];
+KIV_IWRAM_BSS alignas(4) u8 gRotBuffer[KIV_SUBSYSTEM_OBJROTSCALE_REQUIREDMEMORY];
 // A complete OAM image in internal work RAM, as a game that keeps its own would.
 __attribute__((section(".iwram_bss.bench_oam"))) u32 gOamImage[256];
 
@@ -17,14 +20,25 @@ constexpr u32 kCalls = 100;
 
 }  // namespace
 
+// Every object created, shown and in the entry it had the frame before.
+void CreateAll() {
+    for (u32 i = 0; i < KIV_OBJ_COUNT; ++i) kiv_ObjCreateEx(nullptr, static_cast<u16>(i), static_cast<u16>(i), 0);
+}
+
 KIV_BENCH("Objects") {
-    kiv_ObjInit(gObjBuffer);
     kiv_ObjRotScaleInit(gRotBuffer);
     for (u32 i = 0; i < OBJ_ROTSCALE_COUNT; ++i) kiv_ObjRotScaleCreate(i * 16, 256, 256);
-    for (u32 i = 0; i < KIV_OBJ_COUNT; ++i) kiv_ObjCreateEx(nullptr, static_cast<u16>(i), static_cast<u16>(i), 0);
 
+    kiv_ObjInit(gObjBufferIwram);
+    CreateAll();
+    const u32 transmitIwram = kivb::MeasureWarm([] { kiv_ObjTransmit(); });
+    kivb::Row("kiv_ObjTransmit, 128 objects + 32 groups, IWRAM", transmitIwram, KIV_OBJ_COUNT);
+    kiv_ObjQuit();
+
+    kiv_ObjInit(gObjBuffer);
+    CreateAll();
     const u32 transmit = kivb::MeasureWarm([] { kiv_ObjTransmit(); });
-    kivb::Row("kiv_ObjTransmit, 128 objects + 32 groups", transmit, KIV_OBJ_COUNT);
+    kivb::Row("kiv_ObjTransmit, 128 objects + 32 groups, EWRAM", transmit, KIV_OBJ_COUNT);
     const u32 raw = kivb::MeasureWarm([] {
         RegDmaDest = MEM_OAM;
         RegDmaSource = ADDR(gOamImage);
