@@ -20,9 +20,9 @@ constexpr u32 kCalls = 100;
 
 }  // namespace
 
-// Every object created, shown and in the entry it had the frame before.
-void CreateAll() {
-    for (u32 i = 0; i < KIV_OBJ_COUNT; ++i) kiv_ObjCreateEx(nullptr, static_cast<u16>(i), static_cast<u16>(i), 0);
+// Objects created, shown and in the entry they had the frame before.
+void CreateObjects(u32 count) {
+    for (u32 i = 0; i < count; ++i) kiv_ObjCreateEx(nullptr, static_cast<u16>(i), static_cast<u16>(i), 0);
 }
 
 KIV_BENCH("Objects") {
@@ -30,13 +30,18 @@ KIV_BENCH("Objects") {
     for (u32 i = 0; i < OBJ_ROTSCALE_COUNT; ++i) kiv_ObjRotScaleCreate(i * 16, 256, 256);
 
     kiv_ObjInit(gObjBufferIwram);
-    CreateAll();
+    CreateObjects(KIV_OBJ_COUNT);
     const u32 transmitIwram = kivb::MeasureWarm([] { kiv_ObjTransmit(); });
     kivb::Row("kiv_ObjTransmit, 128 objects + 32 groups, IWRAM", transmitIwram, KIV_OBJ_COUNT);
     kiv_ObjQuit();
+    kiv_ObjInit(gObjBufferIwram);
+    CreateObjects(32);
+    const u32 transmitFew = kivb::MeasureWarm([] { kiv_ObjTransmit(); });
+    kivb::Row("kiv_ObjTransmit, 32 objects + 32 groups, IWRAM", transmitFew, KIV_OBJ_COUNT);
+    kiv_ObjQuit();
 
     kiv_ObjInit(gObjBuffer);
-    CreateAll();
+    CreateObjects(KIV_OBJ_COUNT);
     const u32 transmit = kivb::MeasureWarm([] { kiv_ObjTransmit(); });
     kivb::Row("kiv_ObjTransmit, 128 objects + 32 groups, EWRAM", transmit, KIV_OBJ_COUNT);
     const u32 raw = kivb::MeasureWarm([] {

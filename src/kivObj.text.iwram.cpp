@@ -279,8 +279,17 @@ KIV_OBJ_IWRAM("transmit") void kiv_ObjTransmit(void) {
         st.link = st.attr2Links & (kNone << 16);
     }
     // Attribute 0 with rotation/scaling off and the disable bit: the entry is not drawn.
-    volatile u32 *const oamEnd = reinterpret_cast<volatile u32 *>(KIV_MEM_OAM) + 2 * KIV_OBJ_COUNT;
-    for (volatile u32 *oam = st.oam; oam < oamEnd; oam += 2) reinterpret_cast<volatile u16 *>(oam)[0] = KIV_ATTR0_DISABLE;
+    // Single entries up to a multiple of four left, then four a round.
+    volatile u16 *blank = reinterpret_cast<volatile u16 *>(st.oam);
+    volatile u16 *const oamEnd = reinterpret_cast<volatile u16 *>(KIV_MEM_OAM) + 4 * KIV_OBJ_COUNT;
+    u32 left = static_cast<u32>(oamEnd - blank) / 4;
+    for (; left & 3; --left, blank += 4) blank[0] = KIV_ATTR0_DISABLE;
+    for (; left != 0; left -= 4, blank += 16) {
+        blank[0] = KIV_ATTR0_DISABLE;
+        blank[4] = KIV_ATTR0_DISABLE;
+        blank[8] = KIV_ATTR0_DISABLE;
+        blank[12] = KIV_ATTR0_DISABLE;
+    }
 
     // Group n's pa, pb, pc, pd are the fourth halfwords of entries 4n to 4n + 3:
     // four groups a round, read two at a time, sixteen halfwords written.
