@@ -37,7 +37,7 @@ KIV_BENCH("Objects") {
     kiv_ObjInit(gObjBufferIwram);
     CreateObjects(32);
     const u32 transmitFew = kivb::MeasureWarm([] { kiv_ObjTransmit(); });
-    kivb::Row("kiv_ObjTransmit, 32 objects + 32 groups, IWRAM", transmitFew, KIV_OBJ_COUNT);
+    kivb::Row("kiv_ObjTransmit, 32 objects + 32 groups, IWRAM", transmitFew, 32);
     kiv_ObjQuit();
 
     kiv_ObjInit(gObjBuffer);
@@ -65,13 +65,23 @@ KIV_BENCH("Objects") {
     });
     kivb::Row("kiv_ObjSetXY (loop of 100)", setXY, kCalls);
     kivb::Note("");
-    kivb::Note("The copy to OAM walks the z-order list in ARM code in internal RAM. Per shown object: one");
-    kivb::Note("load-multiple of the record's first twelve bytes from external RAM (attributes, links, flags:");
-    kivb::Note("about 20 cycles, the floor of the path), two OAM stores and eight instructions; the OAM entry");
-    kivb::Note("is written into the flags only when it changed. The 32 groups are read two at a time and");
-    kivb::Note("written as 128 halfwords (about 850 cycles). Create, delete and SetXY run as ARM in internal");
-    kivb::Note("RAM with ARM copies of the profiling hooks beside them; from Thumb code in ROM each call still");
-    kivb::Note("pays its mode-switching veneer (about 15 cycles) and the hooks (about 60 here).");
+    kivb::Note("The copy to OAM walks the z-order list in ARM code in internal RAM, four objects a round.");
+    kivb::Note("Per shown object: one load-multiple of the record's first twelve bytes (attributes, links,");
+    kivb::Note("flags: 5 cycles from internal RAM, about 20 from external RAM), one store-multiple of the");
+    kivb::Note("entry's two words (3) and eight instructions (the record's address; four to check the flags:");
+    kivb::Note("shown, nothing to upload, already in this entry; three for the next link and the end of the");
+    kivb::Note("list), a taken branch every fourth object: about 16.5 cycles an object from internal RAM and");
+    kivb::Note("31.5 from external RAM. The OAM entry is written into the flags only when it changed. The");
+    kivb::Note("32 groups are read two at a time and written as 128 halfword stores (a parameter shares its");
+    kivb::Note("word with attribute 2): about 460 cycles from internal RAM (the rows put them there, as the");
+    kivb::Note("guide recommends; with the groups in external RAM the two 128-object rows read 3038 and");
+    kivb::Note("4958). Entries left over get the disable bit four a round, about 3.3 cycles an entry. The");
+    kivb::Note("floor of this record layout is about 14 cycles an object (load, store, address, flag check,");
+    kivb::Note("end test) and about 350 for the groups: about 2150 from internal RAM and 4100 from external");
+    kivb::Note("RAM. A ready 1 KB image copies in 530 by DMA, but the game then keeps its own order, hiding");
+    kivb::Note("and uploads. Create, delete and SetXY run as ARM in internal RAM with ARM copies of the");
+    kivb::Note("profiling hooks beside them; from Thumb code in ROM each call still pays its");
+    kivb::Note("mode-switching veneer (about 15 cycles) and the hooks (about 60 here).");
 
     kiv_ObjRotScaleQuit();
     kiv_ObjQuit();
