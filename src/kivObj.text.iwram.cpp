@@ -149,7 +149,7 @@ namespace {
 // graphics pending), records the OAM entry of each object whose entry changed, and
 // returns the state to go on from. ARM assembly because this loop is the whole cost
 // of the copy: a load-multiple of a record's first twelve bytes (5 cycles from
-// internal RAM, about 20 from external RAM), a 3-cycle store and ten instructions.
+// internal RAM, about 20 from external RAM), a 3-cycle store and seven instructions.
 // The loop is unrolled four times, so that only one object in four pays a taken
 // branch. The entry index is the OAM address itself: (address << 13) puts
 // index << 16, the OAM slot field, where the flags keep it.
@@ -170,34 +170,50 @@ constexpr u32 kSlotOfOamShift = 13;
 
 KIV_INLINE u32 SlotBits(volatile u32 *oam) { return ADDR(oam) << kSlotOfOamShift & OBJ_FLAGS_OAMSLOT_MASK; }
 
+// The walk writes OAM through its mirror at kOamWalk: bit 19 of the address is the
+// carry out of (address << 13), so the flag check that shifts it in also sets the
+// carry, and one compare made only when the flags pass clears it for any object but
+// the last. One branch on the carry then leaves the loop for both.
+constexpr u32 kOamWalk = KIV_MEM_OAM | 0x80000;
+static_assert((kOamWalk & 0x00FFFC00) == 0x80000 && (kOamWalk << kSlotOfOamShift) == 0,
+              "a mirror of OAM whose address shifts in the carry and nothing else");
+
 #define KIV_OBJ_COPY_STEP(store)                                                      \
     "   add   %[rec], %[base], %[link], lsr #12\n"                                   \
     "   ldmia %[rec], {%[a01], %[a2], %[fl]}\n"                                      \
+    "   and   %[link], %[a2], #0xFF0000\n"                                           \
     /* Zero in the masked bits when shown, not pending and in this entry. */        \
-    "   eor   %[t], %[fl], %[oam], lsl #13\n"                                        \
+    "   eors  %[t], %[fl], %[oam], lsl #13\n"                                        \
     "   eor   %[t], %[t], %[v]\n"                                                    \
     "   tst   %[t], %[mask]\n"                                                       \
-    "   bne   4f\n" store                                                            \
-    "   and   %[link], %[a2], #0xFF0000\n"                                           \
-    "   cmp   %[link], #0xFF0000\n"
+    "   cmpeq %[link], #0xFF0000\n"                                                  \
+    "   bcs   4f\n" store
 
 #define KIV_OBJ_COPY_LOOP(store)                                                      \
     "   cmp   %[link], #0xFF0000\n"                                                  \
     "   beq   3f\n"                                                                  \
-    "1:\n" KIV_OBJ_COPY_STEP(store) "   beq   3f\n" KIV_OBJ_COPY_STEP(store)          \
-    "   beq   3f\n" KIV_OBJ_COPY_STEP(store) "   beq   3f\n" KIV_OBJ_COPY_STEP(store) \
-    "   bne   1b\n"                                                                  \
-    "   b     3f\n"                                                                  \
+    "1:\n" KIV_OBJ_COPY_STEP(store) KIV_OBJ_COPY_STEP(store) KIV_OBJ_COPY_STEP(store) \
+    KIV_OBJ_COPY_STEP(store)                                                          \
+    "   b     1b\n"                                                                  \
+    /* The last object, or one that needs more. */                                  \
+    "4: eor   %[t], %[fl], %[oam], lsl #13\n"                                        \
+    "   eor   %[t], %[t], %[v]\n"                                                    \
+    "   tst   %[t], %[mask]\n"                                                       \
+    "   beq   5f\n"                                                                  \
     /* Shown and not pending, but in another entry than last time: note it. */      \
-    "4: and   %[t], %[fl], %[vp]\n"                                                  \
+    "   and   %[t], %[fl], %[vp]\n"                                                  \
     "   cmp   %[t], %[v]\n"                                                          \
-    "   bne   3f\n"                                                                  \
+    "   bne   6f\n"                                                                  \
     "   bic   %[t], %[fl], #0xFF0000\n"                                              \
     "   orr   %[t], %[t], %[oam], lsl #13\n"                                         \
-    "   str   %[t], [%[rec], #8]\n" store                                            \
-    "   and   %[link], %[a2], #0xFF0000\n"                                           \
+    "   str   %[t], [%[rec], #8]\n"                                                  \
+    "5:\n" store                                                                     \
     "   cmp   %[link], #0xFF0000\n"                                                  \
     "   bne   1b\n"                                                                  \
+    "   b     3f\n"                                                                  \
+    /* Hidden or pending: back to the caller with this object's own link. */        \
+    "6: sub   %[link], %[rec], %[base]\n"                                            \
+    "   lsl   %[link], %[link], #12\n"                                               \
     "3:\n"
 
 template <bool kWholeWords>
@@ -268,7 +284,7 @@ KIV_OBJ_IWRAM("transmit") void kiv_ObjTransmit(void) {
     ObjInfo *const records = __kiv_ObjInfo;
     CopyState st;
     st.link = (__kiv_ObjFirst & 0xFF) << 16;
-    st.oam = reinterpret_cast<volatile u32 *>(KIV_MEM_OAM);
+    st.oam = reinterpret_cast<volatile u32 *>(kOamWalk);
     for (;;) {
         if (groups != nullptr)
             CopyShownObjects<true>(records, st);
@@ -280,7 +296,7 @@ KIV_OBJ_IWRAM("transmit") void kiv_ObjTransmit(void) {
     }
     // Attribute 0 with rotation/scaling off and the disable bit: the entry is not drawn.
     // Single entries up to a multiple of four left, then four a round.
-    volatile u16 *blank = reinterpret_cast<volatile u16 *>(st.oam);
+    volatile u16 *blank = reinterpret_cast<volatile u16 *>(KIV_MEM_OAM + (ADDR(st.oam) - kOamWalk));
     volatile u16 *const oamEnd = reinterpret_cast<volatile u16 *>(KIV_MEM_OAM) + 4 * KIV_OBJ_COUNT;
     u32 left = static_cast<u32>(oamEnd - blank) / 4;
     for (; left & 3; --left, blank += 4) blank[0] = KIV_ATTR0_DISABLE;
