@@ -4,8 +4,11 @@
 
 namespace {
 
+// The objects in external RAM (a plain buffer) and in internal RAM (where the guide
+// recommends them); the groups where the guide recommends them.
 alignas(4) u8 gObjBuffer[KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY];
-alignas(4) u8 gRotBuffer[KIV_SUBSYSTEM_OBJROTSCALE_REQUIREDMEMORY];
+KIV_IWRAM_BSS alignas(4) u8 gObjBufferIwram[KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY];
+KIV_IWRAM_BSS alignas(4) u8 gRotBuffer[KIV_SUBSYSTEM_OBJROTSCALE_REQUIREDMEMORY];
 // A complete OAM image in internal work RAM, as a game that keeps its own would.
 __attribute__((section(".iwram_bss.bench_oam"))) u32 gOamImage[256];
 
@@ -17,14 +20,30 @@ constexpr u32 kCalls = 100;
 
 }  // namespace
 
+// Objects created, shown and in the entry they had the frame before.
+void CreateObjects(u32 count) {
+    for (u32 i = 0; i < count; ++i) kiv_ObjCreateEx(nullptr, static_cast<u16>(i), static_cast<u16>(i), 0);
+}
+
 KIV_BENCH("Objects") {
-    kiv_ObjInit(gObjBuffer);
     kiv_ObjRotScaleInit(gRotBuffer);
     for (u32 i = 0; i < OBJ_ROTSCALE_COUNT; ++i) kiv_ObjRotScaleCreate(i * 16, 256, 256);
-    for (u32 i = 0; i < KIV_OBJ_COUNT; ++i) kiv_ObjCreateEx(nullptr, static_cast<u16>(i), static_cast<u16>(i), 0);
 
+    kiv_ObjInit(gObjBufferIwram);
+    CreateObjects(KIV_OBJ_COUNT);
+    const u32 transmitIwram = kivb::MeasureWarm([] { kiv_ObjTransmit(); });
+    kivb::Row("kiv_ObjTransmit, 128 objects + 32 groups, IWRAM", transmitIwram, KIV_OBJ_COUNT);
+    kiv_ObjQuit();
+    kiv_ObjInit(gObjBufferIwram);
+    CreateObjects(32);
+    const u32 transmitFew = kivb::MeasureWarm([] { kiv_ObjTransmit(); });
+    kivb::Row("kiv_ObjTransmit, 32 objects + 32 groups, IWRAM", transmitFew, 32);
+    kiv_ObjQuit();
+
+    kiv_ObjInit(gObjBuffer);
+    CreateObjects(KIV_OBJ_COUNT);
     const u32 transmit = kivb::MeasureWarm([] { kiv_ObjTransmit(); });
-    kivb::Row("kiv_ObjTransmit, 128 objects + 32 groups", transmit, KIV_OBJ_COUNT);
+    kivb::Row("kiv_ObjTransmit, 128 objects + 32 groups, EWRAM", transmit, KIV_OBJ_COUNT);
     const u32 raw = kivb::MeasureWarm([] {
         RegDmaDest = MEM_OAM;
         RegDmaSource = ADDR(gOamImage);
@@ -46,13 +65,24 @@ KIV_BENCH("Objects") {
     });
     kivb::Row("kiv_ObjSetXY (loop of 100)", setXY, kCalls);
     kivb::Note("");
-    kivb::Note("The copy to OAM walks the z-order list in ARM code in internal RAM. Per shown object: one");
-    kivb::Note("load-multiple of the record's first twelve bytes from external RAM (attributes, links, flags:");
-    kivb::Note("about 20 cycles, the floor of the path), two OAM stores and eight instructions; the OAM entry");
-    kivb::Note("is written into the flags only when it changed. The 32 groups are read two at a time and");
-    kivb::Note("written as 128 halfwords (about 850 cycles). Create, delete and SetXY run as ARM in internal");
-    kivb::Note("RAM with ARM copies of the profiling hooks beside them; from Thumb code in ROM each call still");
-    kivb::Note("pays its mode-switching veneer (about 15 cycles) and the hooks (about 60 here).");
+    kivb::Note("The copy to OAM walks the z-order list in ARM code in internal RAM, four objects a round.");
+    kivb::Note("Per shown object: one load-multiple of the record's first twelve bytes (attributes, links,");
+    kivb::Note("flags: 5 cycles from internal RAM, about 20 from external RAM), one store-multiple of the");
+    kivb::Note("entry's two words (3) and seven instructions (the record's address, the next link, and five");
+    kivb::Note("that check the flags: shown, nothing to upload, already in this entry; and the end of the");
+    kivb::Note("list, in one branch on the carry), a taken branch every fourth object: about 16 cycles an");
+    kivb::Note("object from internal RAM and 31 from external RAM. The OAM entry is written into the flags");
+    kivb::Note("only when it changed. The 32 groups are read two at a time and written as 128 halfword");
+    kivb::Note("stores (a parameter shares its word with attribute 2): about 460 cycles from internal RAM");
+    kivb::Note("(the rows put them there, as the guide recommends; with the groups in external RAM the two");
+    kivb::Note("128-object rows read about 320 more). Entries left over get the disable bit four a round,");
+    kivb::Note("about 3.3 cycles an entry. The floor of this record layout is about 14 cycles an object");
+    kivb::Note("(load, store, address, flag check, end test) and about 350 for the groups: about 2150 from");
+    kivb::Note("internal RAM and 4100 from external RAM. A ready 1 KB image copies in 530 by DMA, but the");
+    kivb::Note("game then keeps its own order, hiding and uploads. Create, delete and SetXY run as ARM");
+    kivb::Note("in internal RAM with ARM copies of the profiling hooks beside them; from Thumb code in ROM");
+    kivb::Note("each call still pays its mode-switching veneer (about 15 cycles) and the hooks (about 60");
+    kivb::Note("here).");
 
     kiv_ObjRotScaleQuit();
     kiv_ObjQuit();

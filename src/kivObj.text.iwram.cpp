@@ -148,10 +148,17 @@ namespace {
 // holds it) along the list until the list ends or an object needs more (hidden,
 // graphics pending), records the OAM entry of each object whose entry changed, and
 // returns the state to go on from. ARM assembly because this loop is the whole cost
-// of the copy: the load-multiple of a record's first twelve bytes takes 18 of its
-// cycles (external RAM), and the rest is eleven instructions. The entry index is
-// the OAM address itself: (address << 13) puts index << 16, the OAM slot field,
-// where the flags keep it.
+// of the copy: a load-multiple of a record's first twelve bytes (5 cycles from
+// internal RAM, about 20 from external RAM), a 3-cycle store and seven instructions.
+// The loop is unrolled four times, so that only one object in four pays a taken
+// branch. The entry index is the OAM address itself: (address << 13) puts
+// index << 16, the OAM slot field, where the flags keep it.
+//
+// With `kWholeWords` the second word of the record (attribute 2, then Next and
+// Prev) goes to OAM whole in one store-multiple with attributes 0 and 1: its upper
+// half lands on the entry's rotation/scaling halfword, which the group copy that
+// follows rewrites for every entry. Without groups to write, the entry's upper
+// halfword is left alone and attribute 2 goes as a halfword.
 struct CopyState {
     u32 link;           // next handle << 16; 0xFF0000 at the end of the list
     volatile u32 *oam;  // next OAM entry
@@ -163,6 +170,53 @@ constexpr u32 kSlotOfOamShift = 13;
 
 KIV_INLINE u32 SlotBits(volatile u32 *oam) { return ADDR(oam) << kSlotOfOamShift & OBJ_FLAGS_OAMSLOT_MASK; }
 
+// The walk writes OAM through its mirror at kOamWalk: bit 19 of the address is the
+// carry out of (address << 13), so the flag check that shifts it in also sets the
+// carry, and one compare made only when the flags pass clears it for any object but
+// the last. One branch on the carry then leaves the loop for both.
+constexpr u32 kOamWalk = KIV_MEM_OAM | 0x80000;
+static_assert((kOamWalk & 0x00FFFC00) == 0x80000 && (kOamWalk << kSlotOfOamShift) == 0,
+              "a mirror of OAM whose address shifts in the carry and nothing else");
+
+#define KIV_OBJ_COPY_STEP(store)                                                      \
+    "   add   %[rec], %[base], %[link], lsr #12\n"                                   \
+    "   ldmia %[rec], {%[a01], %[a2], %[fl]}\n"                                      \
+    "   and   %[link], %[a2], #0xFF0000\n"                                           \
+    /* Zero in the masked bits when shown, not pending and in this entry. */        \
+    "   eors  %[t], %[fl], %[oam], lsl #13\n"                                        \
+    "   eor   %[t], %[t], %[v]\n"                                                    \
+    "   tst   %[t], %[mask]\n"                                                       \
+    "   cmpeq %[link], #0xFF0000\n"                                                  \
+    "   bcs   4f\n" store
+
+#define KIV_OBJ_COPY_LOOP(store)                                                      \
+    "   cmp   %[link], #0xFF0000\n"                                                  \
+    "   beq   3f\n"                                                                  \
+    "1:\n" KIV_OBJ_COPY_STEP(store) KIV_OBJ_COPY_STEP(store) KIV_OBJ_COPY_STEP(store) \
+    KIV_OBJ_COPY_STEP(store)                                                          \
+    "   b     1b\n"                                                                  \
+    /* The last object, or one that needs more. */                                  \
+    "4: eor   %[t], %[fl], %[oam], lsl #13\n"                                        \
+    "   eor   %[t], %[t], %[v]\n"                                                    \
+    "   tst   %[t], %[mask]\n"                                                       \
+    "   beq   5f\n"                                                                  \
+    /* Shown and not pending, but in another entry than last time: note it. */      \
+    "   and   %[t], %[fl], %[vp]\n"                                                  \
+    "   cmp   %[t], %[v]\n"                                                          \
+    "   bne   6f\n"                                                                  \
+    "   bic   %[t], %[fl], #0xFF0000\n"                                              \
+    "   orr   %[t], %[t], %[oam], lsl #13\n"                                         \
+    "   str   %[t], [%[rec], #8]\n"                                                  \
+    "5:\n" store                                                                     \
+    "   cmp   %[link], #0xFF0000\n"                                                  \
+    "   bne   1b\n"                                                                  \
+    "   b     3f\n"                                                                  \
+    /* Hidden or pending: back to the caller with this object's own link. */        \
+    "6: sub   %[link], %[rec], %[base]\n"                                            \
+    "   lsl   %[link], %[link], #12\n"                                               \
+    "3:\n"
+
+template <bool kWholeWords>
 KIV_INLINE void CopyShownObjects(ObjInfo *records, CopyState &st) {
     u32 link = st.link, t;
     volatile u32 *oam = st.oam;
@@ -171,36 +225,18 @@ KIV_INLINE void CopyShownObjects(ObjInfo *records, CopyState &st) {
     register u32 attr01 asm("r4");
     register u32 attr2Links asm("r5");
     register u32 flags asm("r6");
-    __asm__ volatile(
-        "   cmp   %[link], #0xFF0000\n"
-        "   beq   3f\n"
-        "1: add   %[rec], %[base], %[link], lsr #12\n"
-        "   ldmia %[rec], {%[a01], %[a2], %[fl]}\n"
-        // Zero in the masked bits when shown, not pending and in this entry.
-        "   eor   %[t], %[fl], %[oam], lsl #13\n"
-        "   eor   %[t], %[t], %[v]\n"
-        "   tst   %[t], %[mask]\n"
-        "   bne   4f\n"
-        "2: str   %[a01], [%[oam]], #4\n"
-        "   strh  %[a2], [%[oam]], #4\n"
-        "   and   %[link], %[a2], #0xFF0000\n"
-        "   cmp   %[link], #0xFF0000\n"
-        "   bne   1b\n"
-        "   b     3f\n"
-        // Shown and not pending, but in another entry than last time: note it.
-        "4: and   %[t], %[fl], %[vp]\n"
-        "   cmp   %[t], %[v]\n"
-        "   bne   3f\n"
-        "   bic   %[t], %[fl], #0xFF0000\n"
-        "   orr   %[t], %[t], %[oam], lsl #13\n"
-        "   str   %[t], [%[rec], #8]\n"
-        "   b     2b\n"
-        "3:\n"
-        : [link] "+r"(link), [oam] "+r"(oam), [rec] "=&r"(record), [a01] "=&r"(attr01), [a2] "=&r"(attr2Links),
-          [fl] "=&r"(flags), [t] "=&r"(t)
-        : [base] "r"(records), [mask] "r"(OBJ_FLAGS_OAMSLOT_MASK | OBJ_FLAGS_VISIBLE | OBJ_FLAGS_GFXPENDING),
-          [vp] "I"(OBJ_FLAGS_VISIBLE | OBJ_FLAGS_GFXPENDING), [v] "I"(OBJ_FLAGS_VISIBLE)
-        : "cc", "memory");
+#define KIV_OBJ_COPY_OPERANDS                                                                                     \
+    : [link] "+r"(link), [oam] "+r"(oam), [rec] "=&r"(record), [a01] "=&r"(attr01), [a2] "=&r"(attr2Links),       \
+      [fl] "=&r"(flags), [t] "=&r"(t)                                                                             \
+    : [base] "r"(records), [mask] "r"(OBJ_FLAGS_OAMSLOT_MASK | OBJ_FLAGS_VISIBLE | OBJ_FLAGS_GFXPENDING),          \
+      [vp] "I"(OBJ_FLAGS_VISIBLE | OBJ_FLAGS_GFXPENDING), [v] "I"(OBJ_FLAGS_VISIBLE)                                \
+    : "cc", "memory"
+    if constexpr (kWholeWords)
+        __asm__ volatile(KIV_OBJ_COPY_LOOP("   stmia %[oam]!, {%[a01], %[a2]}\n") KIV_OBJ_COPY_OPERANDS);
+    else
+        __asm__ volatile(KIV_OBJ_COPY_LOOP("   str   %[a01], [%[oam]], #4\n"
+                                           "   strh  %[a2], [%[oam]], #4\n") KIV_OBJ_COPY_OPERANDS);
+#undef KIV_OBJ_COPY_OPERANDS
     static_assert(OBJ_FLAGS_OAMSLOT_SHIFT == 16 && kSlotOfOamShift == 13, "the loop computes the slot field so");
     st.link = link;
     st.oam = oam;
@@ -209,6 +245,9 @@ KIV_INLINE void CopyShownObjects(ObjInfo *records, CopyState &st) {
     st.attr2Links = attr2Links;
     st.flags = flags;
 }
+
+#undef KIV_OBJ_COPY_LOOP
+#undef KIV_OBJ_COPY_STEP
 
 // A hidden object, or one whose graphics are still to be uploaded: rare enough to
 // stay in ROM, which keeps the copy's internal-RAM code small.
@@ -240,46 +279,63 @@ extern "C" {
 // Run it in the vertical blank: OAM is only reliably written then.
 KIV_OBJ_IWRAM("transmit") void kiv_ObjTransmit(void) {
     KIV_OBJ_STARTED_WITH(KIV_IWRAM_CHECK_TEXT);
+    const ObjRotScaleGroup *const groups =
+        &__kivObjRotScaleAttributes == nullptr ? nullptr : __kivObjRotScaleAttributes;
     ObjInfo *const records = __kiv_ObjInfo;
     CopyState st;
     st.link = (__kiv_ObjFirst & 0xFF) << 16;
-    st.oam = reinterpret_cast<volatile u32 *>(KIV_MEM_OAM);
+    st.oam = reinterpret_cast<volatile u32 *>(kOamWalk);
     for (;;) {
-        CopyShownObjects(records, st);
+        if (groups != nullptr)
+            CopyShownObjects<true>(records, st);
+        else
+            CopyShownObjects<false>(records, st);
         if (st.link == (kNone << 16)) break;
         CopyOtherObject(st);
         st.link = st.attr2Links & (kNone << 16);
     }
     // Attribute 0 with rotation/scaling off and the disable bit: the entry is not drawn.
-    volatile u32 *const oamEnd = reinterpret_cast<volatile u32 *>(KIV_MEM_OAM) + 2 * KIV_OBJ_COUNT;
-    for (volatile u32 *oam = st.oam; oam < oamEnd; oam += 2) reinterpret_cast<volatile u16 *>(oam)[0] = KIV_ATTR0_DISABLE;
+    // Single entries up to a multiple of four left, then four a round.
+    volatile u16 *blank = reinterpret_cast<volatile u16 *>(KIV_MEM_OAM + (ADDR(st.oam) - kOamWalk));
+    volatile u16 *const oamEnd = reinterpret_cast<volatile u16 *>(KIV_MEM_OAM) + 4 * KIV_OBJ_COUNT;
+    u32 left = static_cast<u32>(oamEnd - blank) / 4;
+    for (; left & 3; --left, blank += 4) blank[0] = KIV_ATTR0_DISABLE;
+    for (; left != 0; left -= 4, blank += 16) {
+        blank[0] = KIV_ATTR0_DISABLE;
+        blank[4] = KIV_ATTR0_DISABLE;
+        blank[8] = KIV_ATTR0_DISABLE;
+        blank[12] = KIV_ATTR0_DISABLE;
+    }
 
     // Group n's pa, pb, pc, pd are the fourth halfwords of entries 4n to 4n + 3:
-    // two groups read at once, eight halfwords written.
-    if (&__kivObjRotScaleAttributes == nullptr || __kivObjRotScaleAttributes == nullptr) return;
-    const ObjRotScaleGroup *groups = __kivObjRotScaleAttributes;
+    // four groups a round, read two at a time, sixteen halfwords written.
+    if (groups == nullptr) return;
+    const ObjRotScaleGroup *from = groups;
     u32 param = KIV_MEM_OAM + 6;
     const u32 end = param + KIV_OBJ_COUNT * 8;
-    __asm__ volatile(
-        "1: ldmia %[g]!, {r2, r3, r4, r5}\n"
-        "   strh  r2, [%[p], #0]\n"
-        "   lsr   r2, r2, #16\n"
-        "   strh  r2, [%[p], #8]\n"
-        "   strh  r3, [%[p], #16]\n"
-        "   lsr   r3, r3, #16\n"
-        "   strh  r3, [%[p], #24]\n"
-        "   strh  r4, [%[p], #32]\n"
-        "   lsr   r4, r4, #16\n"
-        "   strh  r4, [%[p], #40]\n"
-        "   strh  r5, [%[p], #48]\n"
-        "   lsr   r5, r5, #16\n"
-        "   strh  r5, [%[p], #56]\n"
-        "   add   %[p], %[p], #64\n"
-        "   cmp   %[p], %[end]\n"
-        "   bne   1b\n"
-        : [g] "+r"(groups), [p] "+r"(param)
-        : [end] "r"(end), "m"(*groups)
-        : "r2", "r3", "r4", "r5", "cc", "memory");
+    static_assert(sizeof(ObjRotScaleGroup) == 8 && kRotScaleGroups * 4 == KIV_OBJ_COUNT, "the copy's layout");
+#define KIV_OBJ_GROUP_PAIR(at)            \
+    "   ldmia %[g]!, {r2, r3, r4, r5}\n"  \
+    "   strh  r2, [%[p], #" #at "]\n"     \
+    "   lsr   r2, r2, #16\n"              \
+    "   strh  r2, [%[p], #" #at "+8]\n"   \
+    "   strh  r3, [%[p], #" #at "+16]\n"  \
+    "   lsr   r3, r3, #16\n"              \
+    "   strh  r3, [%[p], #" #at "+24]\n"  \
+    "   strh  r4, [%[p], #" #at "+32]\n"  \
+    "   lsr   r4, r4, #16\n"              \
+    "   strh  r4, [%[p], #" #at "+40]\n"  \
+    "   strh  r5, [%[p], #" #at "+48]\n"  \
+    "   lsr   r5, r5, #16\n"              \
+    "   strh  r5, [%[p], #" #at "+56]\n"
+    __asm__ volatile("1:\n" KIV_OBJ_GROUP_PAIR(0) KIV_OBJ_GROUP_PAIR(64)
+                     "   add   %[p], %[p], #128\n"
+                     "   cmp   %[p], %[end]\n"
+                     "   bne   1b\n"
+                     : [g] "+r"(from), [p] "+r"(param)
+                     : [end] "r"(end), "m"(*groups)
+                     : "r2", "r3", "r4", "r5", "cc", "memory");
+#undef KIV_OBJ_GROUP_PAIR
 }
 
 }  // extern "C"

@@ -810,3 +810,83 @@ TEST_CASE("the transmit writes the rotation/scaling groups when that module runs
     CHECK(kOam[2] == kiv_ObjGetGfxSlot(h));
     kiv_ObjRotScaleQuit();
 }
+
+namespace {
+
+// OAM filled with values no transmit writes, so that every halfword it leaves alone shows.
+u16 OamBefore(u32 index) { return static_cast<u16>(0xA000 + index); }
+void FillOam() {
+    for (u32 i = 0; i < KIV_OBJ_COUNT * 4; ++i) kOam[i] = OamBefore(i);
+}
+
+// The first difference between OAM and what the transmit owes it: the shown objects of
+// the list front to back, each recording its entry, the disable bit in attribute 0
+// of every entry left over (its other attributes untouched), and in each entry's
+// fourth halfword the group parameter, or the old value without groups.
+const char *OamMismatch(const s16 *params) {
+    static char message[96];
+    u32 entry = 0;
+    for (u32 h = __kiv_ObjFirst & 0xFF; h != KIV_OBJ_NONE; h = __kiv_ObjInfo[h].Next) {
+        const ObjInfo &r = __kiv_ObjInfo[h];
+        if (!(r.Flags & OBJ_FLAGS_VISIBLE)) {
+            if (kiv_ObjGetOamSlot(static_cast<u8>(h)) != 255) return "a hidden object holds an entry";
+            continue;
+        }
+        if (kOam[entry * 4] != r.Attr0 || kOam[entry * 4 + 1] != r.Attr1 || kOam[entry * 4 + 2] != r.Attr2 ||
+            kiv_ObjGetOamSlot(static_cast<u8>(h)) != entry) {
+            sprintf(message, "entry %lu is not object %lu", (unsigned long)entry, (unsigned long)h);
+            return message;
+        }
+        ++entry;
+    }
+    for (u32 e = 0; e < KIV_OBJ_COUNT; ++e) {
+        const u16 param = params ? static_cast<u16>(params[e]) : OamBefore(e * 4 + 3);
+        const bool left = e >= entry;
+        if (kOam[e * 4 + 3] != param || (left && (kOam[e * 4] != 0x0200 /* disabled */ || kOam[e * 4 + 1] != OamBefore(e * 4 + 1) ||
+                                                  kOam[e * 4 + 2] != OamBefore(e * 4 + 2)))) {
+            sprintf(message, "entry %lu (%s)", (unsigned long)e, left ? "left over" : "parameter");
+            return message;
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST_CASE("the transmit copies lists of every length, with and without groups") {
+    alignas(4) static u8 rotBuffer[KIV_SUBSYSTEM_OBJROTSCALE_REQUIREDMEMORY];
+    for (const bool withGroups : {false, true}) {
+        for (const u32 count : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 63u, 64u, 65u, 66u, 126u, 127u, 128u}) {
+            for (const bool oneHidden : {false, true}) {
+                CAPTURE(withGroups);
+                CAPTURE(count);
+                CAPTURE(oneHidden);
+                ObjFixture fixture;
+                const s16 *params = nullptr;
+                if (withGroups) {
+                    kiv_ObjRotScaleInit(rotBuffer);
+                    s16 *p = &__kivObjRotScaleAttributes[0].pa;
+                    for (u32 k = 0; k < KIV_OBJ_COUNT; ++k) p[k] = static_cast<s16>(0x5000 + 3 * k);
+                    params = p;
+                }
+                for (u32 i = 0; i < count; ++i)
+                    REQUIRE(Create(static_cast<u16>(i), static_cast<u16>(2 * i), static_cast<u16>((i & 3) << 10)) < 128);
+                if (oneHidden && count > 0) {
+                    u8 middle = kiv_ObjGetFirst();
+                    for (u32 i = 0; i < count / 2; ++i) middle = kiv_ObjGetNext(middle);
+                    kiv_ObjSetVisible(middle, FALSE);
+                }
+                // The first copy gives every object an entry, the second finds them in it.
+                for (u32 frame = 0; frame < 2; ++frame) {
+                    CAPTURE(frame);
+                    for (u8 h = kiv_ObjGetFirst(); h != KIV_OBJ_NONE; h = kiv_ObjGetNext(h))
+                        kiv_ObjSetXY(h, static_cast<u16>(kiv_ObjGetX(h) + 1), static_cast<u16>(kiv_ObjGetY(h) + frame));
+                    FillOam();
+                    kiv_ObjTransmit();
+                    CHECK(doctest::String(OamMismatch(params)) == doctest::String(""));
+                }
+                if (withGroups) kiv_ObjRotScaleQuit();
+            }
+        }
+    }
+}
