@@ -30,24 +30,26 @@ KIV_INLINE bool Step(MapScrollInfo *m, s32 &pos, s32 length, s32 band, bool forw
 
 extern "C" {
 
+// The step is made first and its result checked: a check holds no work, so that
+// the release variant, which has no checks, loses nothing with them.
 void kiv_MapScrollByUp(MapScrollInfo *pMapInfo, s32 Length) {
-    KIV_CHECK_TEXT(Step(pMapInfo, pMapInfo->Position.Y, Length, pMapInfo->UpdateQuantity.Y, false, kiv_MapUpdateRow),
-                   "Length <= pMapInfo->UpdateQuantity.Y", "Internal error.");
+    const bool stepped = Step(pMapInfo, pMapInfo->Position.Y, Length, pMapInfo->UpdateQuantity.Y, false, kiv_MapUpdateRow);
+    KIV_CHECK_TEXT(stepped, "Length <= pMapInfo->UpdateQuantity.Y", "Internal error.");
 }
 
 void kiv_MapScrollByDown(MapScrollInfo *pMapInfo, s32 Length) {
-    KIV_CHECK_TEXT(Step(pMapInfo, pMapInfo->Position.Y, Length, pMapInfo->UpdateQuantity.Y, true, kiv_MapUpdateRow),
-                   "Length <= pMapInfo->UpdateQuantity.Y", "Internal error.");
+    const bool stepped = Step(pMapInfo, pMapInfo->Position.Y, Length, pMapInfo->UpdateQuantity.Y, true, kiv_MapUpdateRow);
+    KIV_CHECK_TEXT(stepped, "Length <= pMapInfo->UpdateQuantity.Y", "Internal error.");
 }
 
 void kiv_MapScrollByLeft(MapScrollInfo *pMapInfo, s32 Length) {
-    KIV_CHECK_TEXT(Step(pMapInfo, pMapInfo->Position.X, Length, pMapInfo->UpdateQuantity.X, false, kiv_MapUpdateColumn),
-                   "Length <= pMapInfo->UpdateQuantity.X", "Internal error.");
+    const bool stepped = Step(pMapInfo, pMapInfo->Position.X, Length, pMapInfo->UpdateQuantity.X, false, kiv_MapUpdateColumn);
+    KIV_CHECK_TEXT(stepped, "Length <= pMapInfo->UpdateQuantity.X", "Internal error.");
 }
 
 void kiv_MapScrollByRight(MapScrollInfo *pMapInfo, s32 Length) {
-    KIV_CHECK_TEXT(Step(pMapInfo, pMapInfo->Position.X, Length, pMapInfo->UpdateQuantity.X, true, kiv_MapUpdateColumn),
-                   "Length <= pMapInfo->UpdateQuantity.X", "Internal error.");
+    const bool stepped = Step(pMapInfo, pMapInfo->Position.X, Length, pMapInfo->UpdateQuantity.X, true, kiv_MapUpdateColumn);
+    KIV_CHECK_TEXT(stepped, "Length <= pMapInfo->UpdateQuantity.X", "Internal error.");
 }
 
 }  // extern "C"
