@@ -50,11 +50,11 @@ KIV_INLINE volatile T &Reg(u32 address) {
 // Calls of the profiling hooks that a function makes itself.
 #define KIV_TRACE_HOOK(hook, function, callSite) hook(function, callSite)
 #else
-// The release variant: no checks and no call-stack trace. The condition is still
-// evaluated, for the few whose evaluation does the work (a scroll step, say); a
-// condition without side effects costs nothing, the compiler drops it.
-#define KIV_CHECK(cond, description) ((void)(cond))
-#define KIV_CHECK_TEXT(cond, text, description) ((void)(cond))
+// The release variant: no checks and no call-stack trace. A condition is never
+// evaluated (sizeof only names it, so the variables it reads still count as used):
+// no work may hide inside a check; do the work first and check its result.
+#define KIV_CHECK(cond, description) ((void)sizeof(!(cond)))
+#define KIV_CHECK_TEXT(cond, text, description) ((void)sizeof(!(cond)))
 #define KIV_FAIL(description) ((void)0)
 // Takes the report's arguments and drops them, so that they count as used.
 KIV_INLINE void kivDropReport(const char *, ...) {}

@@ -123,7 +123,7 @@ namespace {
         if (__builtin_expect(!(cond), 0)) ReportFromIwram(text, description, __func__, __LINE__); \
     } while (0)
 #else
-#define KIV_IWRAM_CHECK_TEXT(cond, text, description) ((void)(cond))
+#define KIV_IWRAM_CHECK_TEXT(cond, text, description) ((void)sizeof(!(cond)))
 #endif
 #define KIV_IWRAM_CHECK(cond, description) KIV_IWRAM_CHECK_TEXT(cond, #cond, description)
 

@@ -6,15 +6,15 @@
 namespace {
 
 #define HAM_SOURCE "platform/ham"
-// Checks as the library's own: made in the debug variant, gone from the release one
-// (the condition is still evaluated, so no work hides inside a check).
+// Checks as the library's own: made in the debug variant, gone from the release one,
+// condition and all (no work may hide inside a check).
 #ifndef KIV_RELEASE
 #define HAM_CHECK(cond, description) \
     do { \
         if (__builtin_expect(!(cond), 0)) kiv_DebugAssert(#cond, HAM_SOURCE, __func__, __LINE__, description); \
     } while (0)
 #else
-#define HAM_CHECK(cond, description) ((void)(cond))
+#define HAM_CHECK(cond, description) ((void)sizeof(!(cond)))
 #endif
 
 constexpr u32 kScreenBlocks = 32;
