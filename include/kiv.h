@@ -335,7 +335,8 @@ extern u16 *__kiv_ObjAllocMap;     /* one entry per tile: run length << 8 | user
 extern u32 __kiv_ObjCount;         /* free handles, 0 to 128 */
 extern u32 __kiv_ObjFirst;         /* front-most handle or 255 */
 extern u32 __kiv_ObjLast;          /* back-most handle or 255 */
-extern u32 __kiv_ObjAllocPrevMatch;  /* where the next search for a run starts: 2048 - 2 * tile */
+extern u32 __kiv_ObjAllocPrevMatch;  /* where the next search for a run starts, as the allocation
+                                      map's bytes from that tile's entry to its end (2048: tile 0) */
 
 /* Mosaic sizes, each in byte 0 (horizontal) and byte 1 (vertical): the mosaic
  * register cannot be read back, so the object and background halves are kept here

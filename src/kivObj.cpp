@@ -6,38 +6,21 @@
 #include "kivObjInternal.h"
 
 using namespace kiv::obj;
+using namespace kiv::hw;
 
 namespace {
 
 using u32a = u32 __attribute__((may_alias));
 
-constexpr u16 kFreeAttr0 = 161 | KIV_ATTR0_DISABLE;  // below the screen, and not drawn
-constexpr u16 kFreeAttr1 = 241;                       // right of the screen
-constexpr u16 kFreeAttr2 = 3 << KIV_ATTR2_PRIORITY_SHIFT;
+constexpr u16 kFreeAttr0 = attr0::kY.Put(161u) | attr0::kDisable.Bit(true);  // below the screen, and not drawn
+constexpr u16 kFreeAttr1 = attr1::kX.Put(241u);                            // right of the screen
+constexpr u16 kFreeAttr2 = attr2::kPriority.Put(3u);
 static_assert(kFreeAttr0 == 0x02A1 && kFreeAttr1 == 0x00F1 && kFreeAttr2 == 0x0C00);
-
-constexpr u32 kAttr0Y = KIV_ATTR0_Y_MASK;
-constexpr u32 kAttr0RotScale = KIV_ATTR0_ROTSCALE;
-constexpr u32 kAttr0DblSize = KIV_ATTR0_DBLSIZE;
-constexpr u32 kAttr0ModeShift = KIV_ATTR0_MODE_SHIFT;
-constexpr u32 kAttr0Mode = KIV_ATTR0_MODE_MASK;
-constexpr u32 kAttr0Mosaic = KIV_ATTR0_MOSAIC;
-constexpr u32 kAttr1X = KIV_ATTR1_X_MASK;
-constexpr u32 kAttr1GroupShift = KIV_ATTR1_ROTSCALE_SHIFT;
-constexpr u32 kAttr1Group = KIV_ATTR1_ROTSCALE_MASK;
-constexpr u32 kAttr1HFlip = KIV_ATTR1_HFLIP;
-constexpr u32 kAttr1VFlip = KIV_ATTR1_VFLIP;
-constexpr u32 kAttr2PrioShift = KIV_ATTR2_PRIORITY_SHIFT;
-constexpr u32 kAttr2Prio = KIV_ATTR2_PRIORITY_MASK;
-constexpr u32 kAttr2PaletteShift = KIV_ATTR2_PALETTE_SHIFT;
-constexpr u32 kAttr2Palette = KIV_ATTR2_PALETTE_MASK;
 
 #define KIV_OBJ_NOT_BOOL "Value must be true or false"
 
-KIV_INLINE void SetBits(u16 &field, u32 mask, u32 value) { field = static_cast<u16>((field & ~mask) | value); }
-
-KIV_INLINE u32 Shape(const ObjInfo &record) { return record.Attr0 >> 14; }
-KIV_INLINE u32 Size(const ObjInfo &record) { return record.Attr1 >> 14; }
+KIV_INLINE u32 Shape(const ObjInfo &record) { return attr0::kShape.Get(record.Attr0); }
+KIV_INLINE u32 Size(const ObjInfo &record) { return attr1::kSize.Get(record.Attr1); }
 
 KIV_INLINE void WriteMosaic() {
     const u32 bg = __kiv_BgMosaicSize;
@@ -53,7 +36,7 @@ KIV_INLINE void Unlink(ObjInfo &record) {
 }
 
 KIV_INLINE void SetVisibleAll(bool show) {
-    for (u32 handle = __kiv_ObjFirst & 0xFF; handle != kNone;) {
+    for (u32 handle = FirstHandle(); handle != kNone;) {
         ObjInfo &record = Record(handle);
         record.Flags = show ? record.Flags | OBJ_FLAGS_VISIBLE : record.Flags & ~OBJ_FLAGS_VISIBLE;
         handle = record.Next;
@@ -70,22 +53,33 @@ void __kiv_TraceExitArm(void *pFunction, void *pCallSite);
 
 const char KIVOBJ_C[] = "KIV Library 2.5 Object Module";
 
+// The module's state, for both of its sources (the code in internal RAM uses it too).
 ObjInfo *__kiv_ObjInfo = nullptr;
+u8 *__kiv_ObjStack = nullptr;
+u16 *__kiv_ObjAllocMap = nullptr;
 u32 __kiv_ObjCount = 0;
 u32 __kiv_ObjFirst = 0;
 u32 __kiv_ObjLast = 0;
+u32 __kiv_ObjAllocPrevMatch = EncodeAllocHint(0);
 u32 __kiv_ObjMosaicSize = 0;
 
-const u32 KIV_OBJ_SHAPESIZE_TO_WIDTH[16] = {
-    8, 16, 8, 0, 16, 32, 8, 0, 32, 32, 16, 0, 64, 64, 32, 0,
-};
-const u32 KIV_OBJ_SHAPESIZE_TO_HEIGHT[16] = {
-    8, 8, 16, 0, 16, 8, 32, 0, 32, 16, 32, 0, 64, 32, 64, 0,
-};
-const u32 KIV_OBJ_SHAPESIZE_TO_HALFWORD[32] = {
-    16, 32, 32, 0, 64,  64,  64,  0, 256, 128, 128, 0, 1024, 512,  512,  0,
-    32, 64, 64, 0, 128, 128, 128, 0, 512, 256, 256, 0, 2048, 1024, 1024, 0,
-};
+// The shape and size tables for games, which index them by size * 4 + shape (and
+// colour mode * 16 for the halfwords); the library itself reads the one table of
+// the hardware layer, from which these are made when compiling.
+#define KIV_OBJ_BY_SIZE_SHAPE(f, c)                                                                      \
+    f(0, 0, c), f(1, 0, c), f(2, 0, c), f(3, 0, c), f(0, 1, c), f(1, 1, c), f(2, 1, c), f(3, 1, c),      \
+        f(0, 2, c), f(1, 2, c), f(2, 2, c), f(3, 2, c), f(0, 3, c), f(1, 3, c), f(2, 3, c), f(3, 3, c)
+#define KIV_OBJ_WIDTH(shape, size, c) ObjWidth(shape, size)
+#define KIV_OBJ_HEIGHT(shape, size, c) ObjHeight(shape, size)
+#define KIV_OBJ_HALFWORDS(shape, size, c) ObjHalfwords(shape, size, c)
+constinit const u32 KIV_OBJ_SHAPESIZE_TO_WIDTH[16] = {KIV_OBJ_BY_SIZE_SHAPE(KIV_OBJ_WIDTH, false)};
+constinit const u32 KIV_OBJ_SHAPESIZE_TO_HEIGHT[16] = {KIV_OBJ_BY_SIZE_SHAPE(KIV_OBJ_HEIGHT, false)};
+constinit const u32 KIV_OBJ_SHAPESIZE_TO_HALFWORD[32] = {KIV_OBJ_BY_SIZE_SHAPE(KIV_OBJ_HALFWORDS, false),
+                                                         KIV_OBJ_BY_SIZE_SHAPE(KIV_OBJ_HALFWORDS, true)};
+#undef KIV_OBJ_HALFWORDS
+#undef KIV_OBJ_HEIGHT
+#undef KIV_OBJ_WIDTH
+#undef KIV_OBJ_BY_SIZE_SHAPE
 
 void *GetNextWordAlignedMemoryAddr(void *Address, u32 Size) {
     return reinterpret_cast<void *>((ADDR(Address) + Size + 3u) & ~3u);
@@ -153,8 +147,8 @@ void kiv_ObjQuit(void) {
 
 u32 kiv_ObjExists(u8 Handle) { KIV_OBJ_STARTED(); return Exists(Handle) ? TRUE : FALSE; }
 
-u8 kiv_ObjGetFirst(void) { KIV_OBJ_STARTED(); return static_cast<u8>(__kiv_ObjFirst); }
-u8 kiv_ObjGetLast(void) { KIV_OBJ_STARTED(); return static_cast<u8>(__kiv_ObjLast); }
+u8 kiv_ObjGetFirst(void) { KIV_OBJ_STARTED(); return static_cast<u8>(FirstHandle()); }
+u8 kiv_ObjGetLast(void) { KIV_OBJ_STARTED(); return static_cast<u8>(LastHandle()); }
 u8 kiv_ObjGetNext(u8 Handle) { KIV_OBJ_STARTED(); return Record(Handle).Next; }
 u8 kiv_ObjGetPrev(u8 Handle) { KIV_OBJ_STARTED(); return Record(Handle).Prev; }
 u32 kiv_ObjGetFreeSlots(void) { KIV_OBJ_STARTED(); return __kiv_ObjCount; }
@@ -178,9 +172,9 @@ void kiv_ObjSetBehind(u8 Handle, u8 TargetHandle) {
     KIV_OBJ_CHECK_HANDLE(TargetHandle);
     ObjInfo &record = Record(Handle);
     ObjInfo &target = Record(TargetHandle);
-    if ((__kiv_ObjLast & 0xFF) == Handle) __kiv_ObjLast = record.Prev;
-    if ((__kiv_ObjLast & 0xFF) == TargetHandle) __kiv_ObjLast = Handle;
-    if ((__kiv_ObjFirst & 0xFF) == Handle) __kiv_ObjFirst = record.Next;
+    if (LastHandle() == Handle) __kiv_ObjLast = record.Prev;
+    if (LastHandle() == TargetHandle) __kiv_ObjLast = Handle;
+    if (FirstHandle() == Handle) __kiv_ObjFirst = record.Next;
     Unlink(record);
     record.Next = target.Next;
     record.Prev = TargetHandle;
@@ -195,9 +189,9 @@ void kiv_ObjSetBefore(u8 Handle, u8 TargetHandle) {
     KIV_OBJ_CHECK_HANDLE(TargetHandle);
     ObjInfo &record = Record(Handle);
     ObjInfo &target = Record(TargetHandle);
-    if ((__kiv_ObjFirst & 0xFF) == Handle) __kiv_ObjFirst = record.Next;
-    if ((__kiv_ObjFirst & 0xFF) == TargetHandle) __kiv_ObjFirst = Handle;
-    if ((__kiv_ObjLast & 0xFF) == Handle) __kiv_ObjLast = record.Prev;
+    if (FirstHandle() == Handle) __kiv_ObjFirst = record.Next;
+    if (FirstHandle() == TargetHandle) __kiv_ObjFirst = Handle;
+    if (LastHandle() == Handle) __kiv_ObjLast = record.Prev;
     Unlink(record);
     record.Prev = target.Prev;
     record.Next = TargetHandle;
@@ -208,13 +202,13 @@ void kiv_ObjSetBefore(u8 Handle, u8 TargetHandle) {
 void kiv_ObjSendToBack(u8 Handle) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
-    if ((__kiv_ObjLast & 0xFF) != Handle) kiv_ObjSetBehind(Handle, static_cast<u8>(__kiv_ObjLast));
+    if (LastHandle() != Handle) kiv_ObjSetBehind(Handle, static_cast<u8>(LastHandle()));
 }
 
 void kiv_ObjBringToFront(u8 Handle) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
-    if ((__kiv_ObjFirst & 0xFF) != Handle) kiv_ObjSetBefore(Handle, static_cast<u8>(__kiv_ObjFirst));
+    if (FirstHandle() != Handle) kiv_ObjSetBefore(Handle, static_cast<u8>(FirstHandle()));
 }
 
 // ------------------------------------------------------------ attributes
@@ -222,13 +216,13 @@ void kiv_ObjBringToFront(u8 Handle) {
 void kiv_ObjSetX(u8 Handle, u16 X) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
-    SetBits(Record(Handle).Attr1, kAttr1X, X & kAttr1X);
+    attr1::kX.SetIn(Record(Handle).Attr1, static_cast<u32>(X));
 }
 
 void kiv_ObjSetY(u8 Handle, u16 Y) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
-    SetBits(Record(Handle).Attr0, kAttr0Y, Y & kAttr0Y);
+    attr0::kY.SetIn(Record(Handle).Attr0, static_cast<u32>(Y));
 }
 
 // The call a game makes for every object every frame: ARM code in internal RAM. The
@@ -242,7 +236,7 @@ KIV_NOTRACE __attribute__((target("arm"), section(".iwram.kivObj.setxy"), noinli
     KIV_OBJ_IWRAM_CHECK_HANDLE(Handle);
     // Attr0 and Attr1 are one word: one read and one write.
     u32a *attr01 = reinterpret_cast<u32a *>(&Record(Handle).Attr0);
-    *attr01 = (*attr01 & ~(kAttr0Y | kAttr1X << 16)) | (Y & kAttr0Y) | (X & kAttr1X) << 16;
+    *attr01 = SetPosition(*attr01, X, Y);
     KIV_TRACE_HOOK(__kiv_TraceExitArm, self, caller);
 }
 
@@ -250,35 +244,35 @@ void kiv_ObjSetPrio(u8 Handle, u32 Prio) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(Prio < 4, "Prio must between 0..3");
-    SetBits(Record(Handle).Attr2, kAttr2Prio, Prio << kAttr2PrioShift);
+    attr2::kPriority.ReplaceIn(Record(Handle).Attr2, Prio);
 }
 
 void kiv_ObjSetPalette(u8 Handle, u32 PaletteBank) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(PaletteBank <= 15, "PaletteBank must not be greater than 15");
-    SetBits(Record(Handle).Attr2, kAttr2Palette, PaletteBank << kAttr2PaletteShift);
+    attr2::kPalette.ReplaceIn(Record(Handle).Attr2, PaletteBank);
 }
 
 void kiv_ObjSetMode(u8 Handle, u32 Mode) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(Mode <= 2, "Mode must not be greater than 2");
-    SetBits(Record(Handle).Attr0, kAttr0Mode, Mode << kAttr0ModeShift);
+    attr0::kMode.ReplaceIn(Record(Handle).Attr0, Mode);
 }
 
 void kiv_ObjSetHFlip(u8 Handle, u32 Value) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(Value <= 1, KIV_OBJ_NOT_BOOL);
-    SetBits(Record(Handle).Attr1, kAttr1HFlip, Value ? kAttr1HFlip : 0);
+    attr1::kHFlip.SetBitIn(Record(Handle).Attr1, Value != 0);
 }
 
 void kiv_ObjSetVFlip(u8 Handle, u32 Value) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(Value <= 1, KIV_OBJ_NOT_BOOL);
-    SetBits(Record(Handle).Attr1, kAttr1VFlip, Value ? kAttr1VFlip : 0);
+    attr1::kVFlip.SetBitIn(Record(Handle).Attr1, Value != 0);
 }
 
 void kiv_ObjSetHVFlip(u8 Handle, u32 HFlip, u32 VFlip) {
@@ -286,13 +280,15 @@ void kiv_ObjSetHVFlip(u8 Handle, u32 HFlip, u32 VFlip) {
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(HFlip <= 1, "HFlip must be true or false.");
     KIV_CHECK(VFlip <= 1, "VFlip must be true or false");
-    SetBits(Record(Handle).Attr1, kAttr1HFlip | kAttr1VFlip, (HFlip ? kAttr1HFlip : 0) | (VFlip ? kAttr1VFlip : 0));
+    u16 &attr1 = Record(Handle).Attr1;
+    attr1 = static_cast<u16>((attr1 & attr1::kHFlip.Others() & attr1::kVFlip.Others()) | attr1::kHFlip.Bit(HFlip != 0) |
+                             attr1::kVFlip.Bit(VFlip != 0));
 }
 
 void kiv_ObjSetMosaic(u8 Handle, u32 Value) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
-    SetBits(Record(Handle).Attr0, kAttr0Mosaic, Value ? kAttr0Mosaic : 0);
+    attr0::kMosaic.SetBitIn(Record(Handle).Attr0, Value != 0);
 }
 
 void kiv_ObjSetRotScale(u8 Handle, u32 Value) {
@@ -300,10 +296,10 @@ void kiv_ObjSetRotScale(u8 Handle, u32 Value) {
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(Value < 2, "Value must not be greater than 1.");
     ObjInfo &record = Record(Handle);
-    SetBits(record.Attr0, kAttr0RotScale, Value ? kAttr0RotScale : 0);
+    attr0::kRotScale.SetBitIn(record.Attr0, Value != 0);
     if (!Value) {
         // Bits 9-13 hold the group, or the flips in 12-13 once rotation is off.
-        SetBits(record.Attr1, kAttr1Group, 0);
+        attr1::kGroup.SetIn(record.Attr1, 0u);
         record.Flags &= ~OBJ_FLAGS_ROTSCALE;
     }
 }
@@ -312,10 +308,10 @@ void kiv_ObjSelectRotScale(u8 Handle, u8 RotNo) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(RotNo < 32, "RotNo must be between 0..31");
-    KIV_CHECK_TEXT((Record(Handle).Attr0 & kAttr0RotScale) != 0, "__kiv_ObjIsRotScale(Handle)",
+    KIV_CHECK_TEXT(attr0::kRotScale.IsSet(Record(Handle).Attr0), "__kiv_ObjIsRotScale(Handle)",
                    "Handle has no Rotation/Scaling Attribute enabled.You must call kiv_ObjSetRotScale before kiv_ObjSelectRotScale.");
     ObjInfo &record = Record(Handle);
-    SetBits(record.Attr1, kAttr1Group, static_cast<u32>(RotNo) << kAttr1GroupShift);
+    attr1::kGroup.ReplaceIn(record.Attr1, static_cast<u32>(RotNo));
     record.Flags |= OBJ_FLAGS_ROTSCALE;
 }
 
@@ -324,8 +320,8 @@ void kiv_ObjSetDblSize(u8 Handle, u32 Value) {
     KIV_OBJ_CHECK_HANDLE(Handle);
     KIV_CHECK(Value <= 1, KIV_OBJ_NOT_BOOL);
     // Double size only exists with rotation/scaling: turning it on turns that on too.
-    SetBits(Record(Handle).Attr0, kAttr0DblSize, 0);
-    if (Value) SetBits(Record(Handle).Attr0, kAttr0RotScale | kAttr0DblSize, kAttr0RotScale | kAttr0DblSize);
+    attr0::kDblSize.SetBitIn(Record(Handle).Attr0, false);
+    if (Value) Record(Handle).Attr0 |= attr0::kRotScale.Bit(true) | attr0::kDblSize.Bit(true);
 }
 
 void kiv_ObjSetVisible(u8 Handle, u32 Value) {
@@ -339,37 +335,37 @@ void kiv_ObjSetVisible(u8 Handle, u32 Value) {
 u16 kiv_ObjGetX(u8 Handle) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
-    return static_cast<u16>(Record(Handle).Attr1 & kAttr1X);
+    return static_cast<u16>(attr1::kX.Get(Record(Handle).Attr1));
 }
 
 u8 kiv_ObjGetY(u8 Handle) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
-    return static_cast<u8>(Record(Handle).Attr0 & kAttr0Y);
+    return static_cast<u8>(attr0::kY.Get(Record(Handle).Attr0));
 }
 
 u8 kiv_ObjGetPrio(u8 Handle) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
-    return static_cast<u8>((Record(Handle).Attr2 & kAttr2Prio) >> kAttr2PrioShift);
+    return static_cast<u8>(attr2::kPriority.Get(Record(Handle).Attr2));
 }
 
 u8 kiv_ObjGetPalette(u8 Handle) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
-    return static_cast<u8>(Record(Handle).Attr2 >> kAttr2PaletteShift);
+    return static_cast<u8>(attr2::kPalette.Get(Record(Handle).Attr2));
 }
 
 u8 kiv_ObjGetMode(u8 Handle) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
-    return static_cast<u8>((Record(Handle).Attr0 & kAttr0Mode) >> kAttr0ModeShift);
+    return static_cast<u8>(attr0::kMode.Get(Record(Handle).Attr0));
 }
 
 u8 kiv_ObjGetColorMode(u8 Handle) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
-    return static_cast<u8>((Record(Handle).Attr0 >> 13) & 1);
+    return static_cast<u8>(attr0::kColours256.Get(Record(Handle).Attr0));
 }
 
 u8 kiv_ObjGetShape(u8 Handle) {
@@ -388,38 +384,38 @@ u32 kiv_ObjGetWidth(u8 Handle) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     const ObjInfo &record = Record(Handle);
-    return KIV_OBJ_SHAPESIZE_TO_WIDTH[Size(record) * 4 + Shape(record)];
+    return ObjWidth(Shape(record), Size(record));
 }
 
 u32 kiv_ObjGetHeight(u8 Handle) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
     const ObjInfo &record = Record(Handle);
-    return KIV_OBJ_SHAPESIZE_TO_HEIGHT[Size(record) * 4 + Shape(record)];
+    return ObjHeight(Shape(record), Size(record));
 }
 
 u32 kiv_ObjIsRotScale(u8 Handle) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
-    return (Record(Handle).Attr0 & kAttr0RotScale) ? TRUE : FALSE;
+    return attr0::kRotScale.IsSet(Record(Handle).Attr0) ? TRUE : FALSE;
 }
 
 u32 kiv_ObjIsMosaic(u8 Handle) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
-    return (Record(Handle).Attr0 & kAttr0Mosaic) ? TRUE : FALSE;
+    return attr0::kMosaic.IsSet(Record(Handle).Attr0) ? TRUE : FALSE;
 }
 
 u32 kiv_ObjIsHFlip(u8 Handle) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
-    return (Record(Handle).Attr1 & kAttr1HFlip) ? TRUE : FALSE;
+    return attr1::kHFlip.IsSet(Record(Handle).Attr1) ? TRUE : FALSE;
 }
 
 u32 kiv_ObjIsVFlip(u8 Handle) {
     KIV_OBJ_STARTED();
     KIV_OBJ_CHECK_HANDLE(Handle);
-    return (Record(Handle).Attr1 & kAttr1VFlip) ? TRUE : FALSE;
+    return attr1::kVFlip.IsSet(Record(Handle).Attr1) ? TRUE : FALSE;
 }
 
 u32 kiv_ObjIsVisible(u8 Handle) {
@@ -433,7 +429,7 @@ u8 kiv_ObjGetRotScale(u8 Handle) {
     KIV_OBJ_CHECK_HANDLE(Handle);
     const ObjInfo &record = Record(Handle);
     if (!(record.Flags & OBJ_FLAGS_ROTSCALE)) return 255;
-    return static_cast<u8>((record.Attr1 & kAttr1Group) >> kAttr1GroupShift);
+    return static_cast<u8>(attr1::kGroup.Get(record.Attr1));
 }
 
 u16 kiv_ObjGetAttribute(u8 Handle, u32 Index) { KIV_OBJ_STARTED(); return (&Record(Handle).Attr0)[Index]; }
@@ -498,8 +494,8 @@ void kiv_ObjBackup(void *pDest, u32 Flags) {
     KIV_CHECK(ADDR_WORDALIGNED(pDest), "pDest must be word-aligned. Add ATTR_ALIGNED(4) to buffer declaration.");
     kiv_DmaCopy32(pDest, __kiv_ObjInfo, KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY / 4);
     u8 *end = static_cast<u8 *>(kiv_ObjSetupMemory(pDest, 1));
-    end[0] = static_cast<u8>(__kiv_ObjFirst);
-    end[1] = static_cast<u8>(__kiv_ObjLast);
+    end[0] = static_cast<u8>(FirstHandle());
+    end[1] = static_cast<u8>(LastHandle());
     end[2] = static_cast<u8>(__kiv_ObjCount);
 }
 
@@ -513,9 +509,9 @@ void kiv_ObjRestore(const void *pSource, u32 Flags) {
     __kiv_ObjCount = end[2];
     kiv_DmaCopy32(__kiv_ObjInfo, pSource, KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY / 4);
     // The allocator starts its searches at a run boundary; tile 0 is one in any map.
-    __kiv_ObjAllocPrevMatch = 2048;
+    __kiv_ObjAllocPrevMatch = EncodeAllocHint(0);
     if (Flags & 1) {
-        for (u32 handle = __kiv_ObjFirst & 0xFF; handle < KIV_OBJ_COUNT; handle = Record(handle).Next) {
+        for (u32 handle = FirstHandle(); handle < KIV_OBJ_COUNT; handle = Record(handle).Next) {
             ObjInfo &record = Record(handle);
             if (record.pGfx != nullptr) record.Flags |= OBJ_FLAGS_GFXPENDING;
         }

@@ -16,28 +16,15 @@ extern "C" void __cyg_profile_func_exit(void *, void *) __asm__("__kiv_TraceExit
 #define KIV_OBJ_IWRAM(name) __attribute__((target("arm"), section(".iwram.kivObj." name), noinline))
 
 using namespace kiv::obj;
+namespace hw = kiv::hw;
 
 
 extern "C" {
-
-u8 *__kiv_ObjStack = nullptr;
-u16 *__kiv_ObjAllocMap = nullptr;
-u32 __kiv_ObjAllocPrevMatch = 2048;
 
 // The rotation/scaling module's groups, four halfwords each. A weak reference: a
 // game that never uses rotation/scaling does not link that module at all, and
 // then the address is null.
 extern ObjRotScaleGroup *__kivObjRotScaleAttributes __attribute__((weak));
-
-// Pixels of an object by shape * 4 + size. Shape 3 is no shape; its row is 0, which
-// no run can be found for, so such a create answers KIV_OBJ_ERR_NOVRAM.
-extern const u32 OBJ_SHAPESIZE_TO_BYTES_LUT[16];
-const u32 OBJ_SHAPESIZE_TO_BYTES_LUT[16] = {
-    64,  256, 1024, 4096,  // square
-    128, 256, 512,  2048,  // horizontal
-    128, 256, 512,  2048,  // vertical
-    0,   0,   0,    0,
-};
 
 }  // extern "C"
 
@@ -58,7 +45,7 @@ struct NewHandle {
 };
 KIV_INLINE NewHandle TakeHandleAtBack() {
     const u32 handle = __kiv_ObjStack[--__kiv_ObjCount];
-    const u32 last = __kiv_ObjLast & 0xFF;
+    const u32 last = LastHandle();
     if (last == kNone)
         __kiv_ObjFirst = handle;
     else
@@ -86,16 +73,18 @@ extern "C" {
 KIV_OBJ_IWRAM("create") u8 kiv_ObjCreateEx(const void *pGfx, u16 Attr0, u16 Attr1, u16 Attr2) {
     KIV_OBJ_STARTED_WITH(KIV_IWRAM_CHECK_TEXT);
     if (__kiv_ObjCount == 0) return KIV_OBJ_ERR_NOHANDLE;
-    const u32 shapeSize = (Attr0 >> 14) * 4 + (Attr1 >> 14);
-    const u32 blocks = OBJ_SHAPESIZE_TO_BYTES_LUT[shapeSize] >> ((Attr0 & KIV_ATTR0_256_COLOURS) ? 5 : 6);
+    // Shape 3 measures 0 tiles, for which no run is found: KIV_OBJ_ERR_NOVRAM.
+    const u32 blocks =
+        hw::ObjTiles(hw::attr0::kShape.Get(Attr0), hw::attr1::kSize.Get(Attr1), hw::attr0::kColours256.IsSet(Attr0));
     const u32 tile = AllocRun(__kiv_ObjAllocMap, __kiv_ObjAllocPrevMatch, blocks);
     if (tile >= kMapEnd) return KIV_OBJ_ERR_NOVRAM;
     __kiv_ObjAllocMap[tile] = static_cast<u16>((blocks << 8) | 1);
-    __kiv_ObjAllocPrevMatch = 2048 - ((2 * (tile + blocks)) & 2047);
+    __kiv_ObjAllocPrevMatch = hw::EncodeAllocHint(tile + blocks);
 
     const NewHandle taken = TakeHandleAtBack();
-    WriteRecord(Record(taken.handle), Attr0 | static_cast<u32>(Attr1) << 16, (Attr2 & 0xFC00) | tile, taken.last,
-                blocks | OBJ_FLAGS_EXISTS | OBJ_FLAGS_VISIBLE | kNoOamSlot | (pGfx ? OBJ_FLAGS_GFXPENDING : 0), pGfx);
+    WriteRecord(Record(taken.handle), Attr0 | static_cast<u32>(Attr1) << 16, hw::attr2::kTile.Set(Attr2, tile),
+                taken.last, blocks | OBJ_FLAGS_EXISTS | OBJ_FLAGS_VISIBLE | kNoOamSlot | (pGfx ? OBJ_FLAGS_GFXPENDING : 0),
+                pGfx);
     return static_cast<u8>(taken.handle);
 }
 
@@ -110,7 +99,7 @@ KIV_OBJ_IWRAM("clone") u8 kiv_ObjClone(u8 Handle, u16 X, u16 Y) {
 
     const NewHandle taken = TakeHandleAtBack();
     ++__kiv_ObjAllocMap[Slot];
-    WriteRecord(Record(taken.handle), (source.Attr0 & 0xFF00) | (Y & 0x00FF) | ((source.Attr1 & 0xFE00) | (X & 0x01FF)) << 16,
+    WriteRecord(Record(taken.handle), hw::attr0::kY.Set(source.Attr0, Y) | hw::attr1::kX.Set(source.Attr1, X) << 16,
                 source.Attr2, taken.last, source.Flags | OBJ_FLAGS_CLONE, source.pGfx);
     return static_cast<u8>(taken.handle);
 }
@@ -125,14 +114,14 @@ KIV_OBJ_IWRAM("delete") void kiv_ObjDelete(u8 Handle) {
     u16 &entry = __kiv_ObjAllocMap[tile];
     const u32 users = static_cast<u16>(entry - 1);
     entry = static_cast<u16>((users & 0xFF) == 0 ? 0 : users);
-    __kiv_ObjAllocPrevMatch = 2048 - 2 * tile;
+    __kiv_ObjAllocPrevMatch = hw::EncodeAllocHint(tile);
 
     const u32 next = record.Next;
     const u32 prev = record.Prev;
     if (prev != kNone) Record(prev).Next = static_cast<u8>(next);
     if (next != kNone) Record(next).Prev = static_cast<u8>(prev);
-    if ((__kiv_ObjFirst & 0xFF) == Handle) __kiv_ObjFirst = next;
-    if ((__kiv_ObjLast & 0xFF) == Handle) __kiv_ObjLast = prev;
+    if (FirstHandle() == Handle) __kiv_ObjFirst = next;
+    if (LastHandle() == Handle) __kiv_ObjLast = prev;
     record.Next = kNone;
     record.Prev = kNone;
     record.Flags = 0;
@@ -166,7 +155,7 @@ struct CopyState {
     u32 attr01, attr2Links, flags;
 };
 
-constexpr u32 kSlotOfOamShift = 13;
+constexpr u32 kSlotOfOamShift = OBJ_FLAGS_OAMSLOT_SHIFT - KIV_HW_OAM_ENTRY_SHIFT;
 
 KIV_INLINE u32 SlotBits(volatile u32 *oam) { return ADDR(oam) << kSlotOfOamShift & OBJ_FLAGS_OAMSLOT_MASK; }
 
@@ -254,7 +243,7 @@ KIV_INLINE void CopyShownObjects(ObjInfo *records, CopyState &st) {
 KIV_NOTRACE __attribute__((noinline)) void CopyOtherObject(CopyState &st) {
     u32 flags = st.flags;
     if (flags & OBJ_FLAGS_GFXPENDING) {
-        kiv_DmaCopy16(reinterpret_cast<void *>(kObjVram + 32 * (st.attr2Links & kTileIndexMask)), st.record->pGfx,
+        kiv_DmaCopy16(reinterpret_cast<void *>(kObjVram + 32 * hw::attr2::kTile.Get(st.attr2Links)), st.record->pGfx,
                       (flags & OBJ_FLAGS_BLOCKCOUNT_MASK) * 16);
         flags &= ~OBJ_FLAGS_GFXPENDING;
     }
@@ -283,7 +272,7 @@ KIV_OBJ_IWRAM("transmit") void kiv_ObjTransmit(void) {
         &__kivObjRotScaleAttributes == nullptr ? nullptr : __kivObjRotScaleAttributes;
     ObjInfo *const records = __kiv_ObjInfo;
     CopyState st;
-    st.link = (__kiv_ObjFirst & 0xFF) << 16;
+    st.link = FirstHandle() << 16;
     st.oam = reinterpret_cast<volatile u32 *>(kOamWalk);
     for (;;) {
         if (groups != nullptr)
@@ -311,9 +300,11 @@ KIV_OBJ_IWRAM("transmit") void kiv_ObjTransmit(void) {
     // four groups a round, read two at a time, sixteen halfwords written.
     if (groups == nullptr) return;
     const ObjRotScaleGroup *from = groups;
-    u32 param = KIV_MEM_OAM + 6;
-    const u32 end = param + KIV_OBJ_COUNT * 8;
-    static_assert(sizeof(ObjRotScaleGroup) == 8 && kRotScaleGroups * 4 == KIV_OBJ_COUNT, "the copy's layout");
+    u32 param = KIV_MEM_OAM + KIV_HW_OAM_PARAM_OFFSET;
+    const u32 end = param + (KIV_OBJ_COUNT << KIV_HW_OAM_ENTRY_SHIFT);
+    static_assert(sizeof(ObjRotScaleGroup) == 1 << KIV_HW_GROUP_SHIFT && kRotScaleGroups * 4 == KIV_OBJ_COUNT &&
+                  (1 << KIV_HW_OAM_ENTRY_SHIFT) * 4 == KIV_HW_OAM_GROUP_BYTES,
+              "the copy's layout");
 #define KIV_OBJ_GROUP_PAIR(at)            \
     "   ldmia %[g]!, {r2, r3, r4, r5}\n"  \
     "   strh  r2, [%[p], #" #at "]\n"     \

@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 
+#include "hw/obj.h"
 #include "kivInternal.h"
 
 // The record is read by games, by the backup image and by the copy to OAM.
@@ -28,7 +29,6 @@ static_assert(kTablesBytes == 4224);
 static_assert(KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY == kTablesBytes + 16);
 
 constexpr u32 kNone = KIV_OBJ_NONE;
-constexpr u32 kTileIndexMask = KIV_ATTR2_TILE_MASK;
 constexpr u32 kObjVram = KIV_MEM_OBJ_VRAM;
 constexpr u32 kNoOamSlot = 0xFFu << OBJ_FLAGS_OAMSLOT_SHIFT;
 
@@ -38,7 +38,11 @@ KIV_INLINE bool Exists(u32 handle) {
     return HANDLE_ISVALID(handle) && (Record(handle).Flags & OBJ_FLAGS_EXISTS) != 0;
 }
 
-KIV_INLINE u32 TileIndex(const ObjInfo &record) { return record.Attr2 & kTileIndexMask; }
+KIV_INLINE u32 TileIndex(const ObjInfo &record) { return hw::attr2::kTile.Get(record.Attr2); }
+
+// The front-most and back-most handles, or kNone.
+KIV_INLINE u32 FirstHandle() { return hw::ListEnd(__kiv_ObjFirst); }
+KIV_INLINE u32 LastHandle() { return hw::ListEnd(__kiv_ObjLast); }
 
 constexpr u32 kMapEnd = KIV_OBJ_VRAM_TILES;
 constexpr u32 kMaxBlocks = 128;
@@ -86,7 +90,7 @@ KIV_INLINE u32 FirstBoundaryFrom(const u16 *map, u32 lowest) {
 // Inlined into the create (ARM, internal RAM) and into kiv_ObjAllocVram (Thumb, ROM).
 KIV_INLINE u32 AllocRun(const u16 *map, u32 prevMatch, u32 blocks) {
     if (blocks == 0 || blocks > kMaxBlocks) return kMapEnd;
-    u32 hint = ((2048 - (prevMatch & 2047)) & 2047) / 2;
+    u32 hint = hw::DecodeAllocHint(prevMatch);
     // The hint is always a run boundary: create and delete set it to one, and a
     // restore, which replaces the map, sets it back to tile 0.
     u32 first = 0;

@@ -2,6 +2,7 @@
 // reference-counted handles and computes each group from an angle and two scales.
 #include <stddef.h>
 
+#include "hw/obj.h"
 #include "kivInternal.h"
 
 #define KIV_SOURCE "src/kivObjRotScale"
@@ -22,6 +23,10 @@ static_assert(offsetof(ObjRotScaleGroup, pa) == 0);
 static_assert(offsetof(ObjRotScaleGroup, pb) == 2);
 static_assert(offsetof(ObjRotScaleGroup, pc) == 4);
 static_assert(offsetof(ObjRotScaleGroup, pd) == 6);
+static_assert(sizeof(ObjRotScaleGroup) == 1 << KIV_HW_GROUP_SHIFT &&
+                  offsetof(ObjRotScaleGroup, pa) == KIV_HW_GROUP_PA && offsetof(ObjRotScaleGroup, pb) == KIV_HW_GROUP_PB &&
+                  offsetof(ObjRotScaleGroup, pc) == KIV_HW_GROUP_PC && offsetof(ObjRotScaleGroup, pd) == KIV_HW_GROUP_PD,
+              "the offsets the group computation stores at");
 static_assert(offsetof(RotScaleImage, RefCnt) == 0);
 static_assert(offsetof(RotScaleImage, Stack) == 32);
 static_assert(offsetof(RotScaleImage, Groups) == 64);

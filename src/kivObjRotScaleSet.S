@@ -19,7 +19,7 @@
  * function checks the handle and calls __kiv_ObjRotScaleSet. Arguments as
  * kiv_ObjRotScaleUpdate's: r0 the handle (below 32, zero-extended), r1 the angle
  * (masked here to the table), r2 ScaleX, r3 ScaleY. */
-#include "kiv_hw.h"
+#include "hw/obj.h"
 
     .syntax unified
     .thumb
@@ -57,29 +57,29 @@ kivObjRotScaleCompute:
     ldr     r1, [r12, r1, lsr #21]      /* sine in the low, cosine in the high halfword */
     ldr     r12, .Lgroups
     ldr     r12, [r12]
-    add     r12, r12, r0, lsl #3        /* the group */
+    add     r12, r12, r0, lsl #KIV_HW_GROUP_SHIFT  /* the group */
     /* Four registers hold the table word, both scales and the group: each product
      * takes its sine or cosine from the word again (a cycle) into r0. A multiply
      * ends early on a small last operand, which the sine or cosine is. */
     mov     r0, r1, asr #16             /* cos */
     mul     r0, r2, r0
     mov     r0, r0, asr #8
-    strh    r0, [r12, #0]               /* pa */
+    strh    r0, [r12, #KIV_HW_GROUP_PA]
     mov     r0, r1, asr #16
     mul     r0, r3, r0
     mov     r0, r0, asr #8
-    strh    r0, [r12, #6]               /* pd */
+    strh    r0, [r12, #KIV_HW_GROUP_PD]
     mov     r0, r1, lsl #16
     mov     r0, r0, asr #16             /* sin */
     mul     r0, r3, r0
     mov     r0, r0, asr #8
-    strh    r0, [r12, #2]               /* pb */
+    strh    r0, [r12, #KIV_HW_GROUP_PB]
     mov     r1, r1, lsl #16
     rsb     r1, r1, #0
     mov     r1, r1, asr #16             /* -sin, exactly */
     mul     r0, r2, r1
     mov     r0, r0, asr #8
-    strh    r0, [r12, #4]               /* pc */
+    strh    r0, [r12, #KIV_HW_GROUP_PC]
     bx      lr
 .Ltable:
     .word   __kiv_SinCos

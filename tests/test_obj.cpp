@@ -311,6 +311,61 @@ TEST_CASE("the z-order list") {
     CHECK_INVARIANTS();
 }
 
+// The list ends are public words of which only the low byte counts: whatever a game
+// or a debugger leaves above it changes nothing.
+TEST_CASE("the list ends are read by their low byte only") {
+    ObjFixture fixture;
+    constexpr u32 kAbove = 0xA5A5A500u;
+    char expected[32];
+    auto dirty = [] {
+        __kiv_ObjFirst |= kAbove;
+        __kiv_ObjLast |= kAbove;
+    };
+    dirty();
+    kiv_ObjTransmit();  // an empty list: every entry hidden
+    CHECK((kOam[0] & 0x0300) == 0x0200);
+    const u8 a = Create(0x0001), b = Create(0x0002), c = Create(0x0003);
+    sprintf(expected, "%u %u %u", a, b, c);
+    CHECK_LIST(expected);
+    CHECK_INVARIANTS();
+
+    dirty();
+    CHECK(kiv_ObjGetFirst() == a);
+    CHECK(kiv_ObjGetLast() == c);
+    kiv_ObjHideAll();
+    CHECK(kiv_ObjIsVisible(c) == FALSE);
+    kiv_ObjShowAll();
+    kiv_ObjTransmit();  // front to back from the first
+    CHECK(kOam[0] == 0x0001);
+    CHECK(kOam[8] == 0x0003);
+
+    dirty();
+    kiv_ObjBringToFront(a);  // already in place: nothing moves
+    kiv_ObjSendToBack(c);
+    CHECK_LIST(expected);
+    dirty();
+    kiv_ObjSetBehind(a, c);  // the front one to the back
+    sprintf(expected, "%u %u %u", b, c, a);
+    CHECK_LIST(expected);
+    dirty();
+    kiv_ObjSetBefore(b, a);  // the front one before the back one
+    sprintf(expected, "%u %u %u", c, b, a);
+    CHECK_LIST(expected);
+    CHECK_INVARIANTS();
+
+    dirty();
+    kiv_ObjDelete(c);  // the first
+    dirty();
+    kiv_ObjDelete(a);  // the last
+    CHECK(kiv_ObjGetFirst() == b);
+    CHECK(kiv_ObjGetLast() == b);
+    dirty();
+    const u8 d = Create();  // joins behind the last
+    sprintf(expected, "%u %u", b, d);
+    CHECK_LIST(expected);
+    CHECK_INVARIANTS();
+}
+
 TEST_CASE("graphics runs: sizes, sharing by clones and freeing with the last user") {
     ObjFixture fixture;
     struct Case {
