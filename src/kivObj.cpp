@@ -53,6 +53,7 @@ KIV_INLINE void Unlink(ObjInfo &record) {
 }
 
 KIV_INLINE void SetVisibleAll(bool show) {
+    Unsettle();
     for (u32 handle = __kiv_ObjFirst & 0xFF; handle != kNone;) {
         ObjInfo &record = Record(handle);
         record.Flags = show ? record.Flags | OBJ_FLAGS_VISIBLE : record.Flags & ~OBJ_FLAGS_VISIBLE;
@@ -104,6 +105,7 @@ u32 kiv_ObjAllocVram(u32 BlockCount) { KIV_OBJ_STARTED(); return AllocRun(__kiv_
 void *kiv_ObjSetupMemory(void *pBuffer, u32 Flag) {
     void *p = GetNextWordAlignedMemoryAddr(pBuffer, 0);
     if (Flag == 0) __kiv_ObjInfo = static_cast<ObjInfo *>(p);
+    if (Flag == 0) Unsettle();
     p = GetNextWordAlignedMemoryAddr(p, kRecordsBytes);
     if (Flag == 0) __kiv_ObjStack = static_cast<u8 *>(p);
     p = GetNextWordAlignedMemoryAddr(p, kStackBytes);
@@ -131,6 +133,7 @@ void kiv_ObjReset(void *pBuffer) {
     __kiv_ObjLast = kNone;
     __kiv_ObjCount = KIV_OBJ_COUNT;
     __kiv_ObjFirst = kNone;
+    Unsettle();
 }
 
 void kiv_ObjInit(void *pBuffer) {
@@ -182,6 +185,7 @@ void kiv_ObjSetBehind(u8 Handle, u8 TargetHandle) {
     if ((__kiv_ObjLast & 0xFF) == TargetHandle) __kiv_ObjLast = Handle;
     if ((__kiv_ObjFirst & 0xFF) == Handle) __kiv_ObjFirst = record.Next;
     Unlink(record);
+    Unsettle();
     record.Next = target.Next;
     record.Prev = TargetHandle;
     target.Next = Handle;
@@ -199,6 +203,7 @@ void kiv_ObjSetBefore(u8 Handle, u8 TargetHandle) {
     if ((__kiv_ObjFirst & 0xFF) == TargetHandle) __kiv_ObjFirst = Handle;
     if ((__kiv_ObjLast & 0xFF) == Handle) __kiv_ObjLast = record.Prev;
     Unlink(record);
+    Unsettle();
     record.Prev = target.Prev;
     record.Next = TargetHandle;
     target.Prev = Handle;
@@ -334,6 +339,7 @@ void kiv_ObjSetVisible(u8 Handle, u32 Value) {
     KIV_CHECK(Value <= 1, KIV_OBJ_NOT_BOOL);
     ObjInfo &record = Record(Handle);
     record.Flags = Value ? record.Flags | OBJ_FLAGS_VISIBLE : record.Flags & ~OBJ_FLAGS_VISIBLE;
+    Unsettle();
 }
 
 u16 kiv_ObjGetX(u8 Handle) {
@@ -464,6 +470,7 @@ void kiv_ObjUpdateGfx(u8 Handle, const void *pSrc) {
     ObjInfo &record = Record(Handle);
     record.pGfx = pSrc;
     record.Flags |= OBJ_FLAGS_GFXPENDING;
+    Unsettle();
 }
 
 void kiv_ObjUpdateGfxUnComp(u8 Handle, const void *pSrc, u32 CompressionType) {
@@ -514,6 +521,7 @@ void kiv_ObjRestore(const void *pSource, u32 Flags) {
     kiv_DmaCopy32(__kiv_ObjInfo, pSource, KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY / 4);
     // The allocator starts its searches at a run boundary; tile 0 is one in any map.
     __kiv_ObjAllocPrevMatch = 2048;
+    Unsettle();
     if (Flags & 1) {
         for (u32 handle = __kiv_ObjFirst & 0xFF; handle < KIV_OBJ_COUNT; handle = Record(handle).Next) {
             ObjInfo &record = Record(handle);
