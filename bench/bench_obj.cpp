@@ -31,19 +31,31 @@ KIV_BENCH("Objects") {
 
     kiv_ObjInit(gObjBufferIwram);
     CreateObjects(KIV_OBJ_COUNT);
+    // The first transmit places the new objects, the second finds nothing changed:
+    // from then on the list is settled, as in a game's frames.
+    kiv_ObjTransmit();
     const u32 transmitIwram = kivb::MeasureWarm([] { kiv_ObjTransmit(); });
     kivb::Row("kiv_ObjTransmit, 128 objects + 32 groups, IWRAM", transmitIwram, KIV_OBJ_COUNT);
+    // After a change (one object hidden and shown again) every object is checked.
+    kiv_ObjSetVisible(kiv_ObjGetFirst(), TRUE);
+    const u32 transmitChanged = kivb::Measure([] { kiv_ObjTransmit(); });
+    kivb::Row("kiv_ObjTransmit, the same after a change", transmitChanged, KIV_OBJ_COUNT);
     kiv_ObjQuit();
     kiv_ObjInit(gObjBufferIwram);
     CreateObjects(32);
+    kiv_ObjTransmit();
     const u32 transmitFew = kivb::MeasureWarm([] { kiv_ObjTransmit(); });
     kivb::Row("kiv_ObjTransmit, 32 objects + 32 groups, IWRAM", transmitFew, 32);
     kiv_ObjQuit();
 
     kiv_ObjInit(gObjBuffer);
     CreateObjects(KIV_OBJ_COUNT);
+    kiv_ObjTransmit();
     const u32 transmit = kivb::MeasureWarm([] { kiv_ObjTransmit(); });
     kivb::Row("kiv_ObjTransmit, 128 objects + 32 groups, EWRAM", transmit, KIV_OBJ_COUNT);
+    kiv_ObjSetVisible(kiv_ObjGetFirst(), TRUE);
+    const u32 transmitChangedEwram = kivb::Measure([] { kiv_ObjTransmit(); });
+    kivb::Row("kiv_ObjTransmit, the same after a change", transmitChangedEwram, KIV_OBJ_COUNT);
     const u32 raw = kivb::MeasureWarm([] {
         RegDmaDest = MEM_OAM;
         RegDmaSource = ADDR(gOamImage);

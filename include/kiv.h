@@ -404,7 +404,11 @@ void kiv_ObjDelete(u8 Handle);
  * priorities); records each visible object's OAM entry in its record (255 for
  * hidden ones); hides every other entry; uploads pending graphics with 16-bit DMA
  * and clears their flag; writes the 32 rotation/scaling groups when that module is
- * started. Call it in the vertical blank: it does all its work at once. */
+ * started. Call it in the vertical blank: it does all its work at once.
+ * When nothing but attributes changed since a transmit that changed nothing, it
+ * copies the list without looking at each object's flags: change visibility,
+ * graphics, the order and the records through the kiv_Obj functions only (reading
+ * the records directly is fine). */
 void kiv_ObjTransmit(void);
 
 /* TRUE when Handle names an existing object; FALSE for 128 and above, no check. */

@@ -36,6 +36,7 @@ KIV_INLINE void Unlink(ObjInfo &record) {
 }
 
 KIV_INLINE void SetVisibleAll(bool show) {
+    Unsettle();
     for (u32 handle = FirstHandle(); handle != kNone;) {
         ObjInfo &record = Record(handle);
         record.Flags = show ? record.Flags | OBJ_FLAGS_VISIBLE : record.Flags & ~OBJ_FLAGS_VISIBLE;
@@ -53,15 +54,7 @@ void __kiv_TraceExitArm(void *pFunction, void *pCallSite);
 
 const char KIVOBJ_C[] = "KIV Library 2.5 Object Module";
 
-// The module's state, for both of its sources (the code in internal RAM uses it too).
-ObjInfo *__kiv_ObjInfo = nullptr;
-u8 *__kiv_ObjStack = nullptr;
-u16 *__kiv_ObjAllocMap = nullptr;
-u32 __kiv_ObjCount = 0;
-u32 __kiv_ObjFirst = 0;
-u32 __kiv_ObjLast = 0;
-u32 __kiv_ObjAllocPrevMatch = EncodeAllocHint(0);
-u32 __kiv_ObjMosaicSize = 0;
+// The module's state is defined beside the code in internal RAM (kivObj.text.iwram).
 
 // The shape and size tables for games, which index them by size * 4 + shape (and
 // colour mode * 16 for the halfwords); the library itself reads the one table of
@@ -98,6 +91,7 @@ u32 kiv_ObjAllocVram(u32 BlockCount) { KIV_OBJ_STARTED(); return AllocRun(__kiv_
 void *kiv_ObjSetupMemory(void *pBuffer, u32 Flag) {
     void *p = GetNextWordAlignedMemoryAddr(pBuffer, 0);
     if (Flag == 0) __kiv_ObjInfo = static_cast<ObjInfo *>(p);
+    if (Flag == 0) Unsettle();
     p = GetNextWordAlignedMemoryAddr(p, kRecordsBytes);
     if (Flag == 0) __kiv_ObjStack = static_cast<u8 *>(p);
     p = GetNextWordAlignedMemoryAddr(p, kStackBytes);
@@ -125,6 +119,7 @@ void kiv_ObjReset(void *pBuffer) {
     __kiv_ObjLast = kNone;
     __kiv_ObjCount = KIV_OBJ_COUNT;
     __kiv_ObjFirst = kNone;
+    Unsettle();
 }
 
 void kiv_ObjInit(void *pBuffer) {
@@ -176,6 +171,7 @@ void kiv_ObjSetBehind(u8 Handle, u8 TargetHandle) {
     if (LastHandle() == TargetHandle) __kiv_ObjLast = Handle;
     if (FirstHandle() == Handle) __kiv_ObjFirst = record.Next;
     Unlink(record);
+    Unsettle();
     record.Next = target.Next;
     record.Prev = TargetHandle;
     target.Next = Handle;
@@ -193,6 +189,7 @@ void kiv_ObjSetBefore(u8 Handle, u8 TargetHandle) {
     if (FirstHandle() == TargetHandle) __kiv_ObjFirst = Handle;
     if (LastHandle() == Handle) __kiv_ObjLast = record.Prev;
     Unlink(record);
+    Unsettle();
     record.Prev = target.Prev;
     record.Next = TargetHandle;
     target.Prev = Handle;
@@ -330,6 +327,7 @@ void kiv_ObjSetVisible(u8 Handle, u32 Value) {
     KIV_CHECK(Value <= 1, KIV_OBJ_NOT_BOOL);
     ObjInfo &record = Record(Handle);
     record.Flags = Value ? record.Flags | OBJ_FLAGS_VISIBLE : record.Flags & ~OBJ_FLAGS_VISIBLE;
+    Unsettle();
 }
 
 u16 kiv_ObjGetX(u8 Handle) {
@@ -460,6 +458,7 @@ void kiv_ObjUpdateGfx(u8 Handle, const void *pSrc) {
     ObjInfo &record = Record(Handle);
     record.pGfx = pSrc;
     record.Flags |= OBJ_FLAGS_GFXPENDING;
+    Unsettle();
 }
 
 void kiv_ObjUpdateGfxUnComp(u8 Handle, const void *pSrc, u32 CompressionType) {
@@ -510,6 +509,7 @@ void kiv_ObjRestore(const void *pSource, u32 Flags) {
     kiv_DmaCopy32(__kiv_ObjInfo, pSource, KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY / 4);
     // The allocator starts its searches at a run boundary; tile 0 is one in any map.
     __kiv_ObjAllocPrevMatch = EncodeAllocHint(0);
+    Unsettle();
     if (Flags & 1) {
         for (u32 handle = FirstHandle(); handle < KIV_OBJ_COUNT; handle = Record(handle).Next) {
             ObjInfo &record = Record(handle);

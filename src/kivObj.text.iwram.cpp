@@ -21,6 +21,19 @@ namespace hw = kiv::hw;
 
 extern "C" {
 
+// The module's state, all of it here: the code in internal RAM reads the records,
+// the list and the free handles, and owns the allocation map and its hint.
+ObjInfo *__kiv_ObjInfo = nullptr;
+u8 *__kiv_ObjStack = nullptr;
+u16 *__kiv_ObjAllocMap = nullptr;
+u32 __kiv_ObjCount = 0;
+u32 __kiv_ObjFirst = 0;
+u32 __kiv_ObjLast = 0;
+u32 __kiv_ObjAllocPrevMatch = hw::EncodeAllocHint(0);
+u32 __kiv_ObjMosaicSize = 0;
+// Read by every transmit: in internal RAM.
+__attribute__((section(".iwram_bss.kivObj"))) u32 kivObjListSettled;
+
 // The rotation/scaling module's groups, four halfwords each. A weak reference: a
 // game that never uses rotation/scaling does not link that module at all, and
 // then the address is null.
@@ -51,6 +64,7 @@ KIV_INLINE NewHandle TakeHandleAtBack() {
     else
         Record(last).Next = static_cast<u8>(handle);
     __kiv_ObjLast = handle;
+    Unsettle();
     return {handle, last};
 }
 
@@ -126,6 +140,7 @@ KIV_OBJ_IWRAM("delete") void kiv_ObjDelete(u8 Handle) {
     record.Prev = kNone;
     record.Flags = 0;
     __kiv_ObjStack[__kiv_ObjCount++] = Handle;
+    Unsettle();
 }
 
 }  // extern "C"
@@ -153,6 +168,7 @@ struct CopyState {
     volatile u32 *oam;  // next OAM entry
     ObjInfo *record;    // the object that stopped the loop
     u32 attr01, attr2Links, flags;
+    u32 changed;        // an object's OAM entry or flags changed on the way
 };
 
 constexpr u32 kSlotOfOamShift = OBJ_FLAGS_OAMSLOT_SHIFT - KIV_HW_OAM_ENTRY_SHIFT;
@@ -196,6 +212,7 @@ static_assert((kOamWalk & 0x00FFFC00) == 0x80000 && (kOamWalk << kSlotOfOamShift
     "   bic   %[t], %[fl], #0xFF0000\n"                                              \
     "   orr   %[t], %[t], %[oam], lsl #13\n"                                         \
     "   str   %[t], [%[rec], #8]\n"                                                  \
+    "   mov   %[ch], #1\n"                                                           \
     "5:\n" store                                                                     \
     "   cmp   %[link], #0xFF0000\n"                                                  \
     "   bne   1b\n"                                                                  \
@@ -216,7 +233,7 @@ KIV_INLINE void CopyShownObjects(ObjInfo *records, CopyState &st) {
     register u32 flags asm("r6");
 #define KIV_OBJ_COPY_OPERANDS                                                                                     \
     : [link] "+r"(link), [oam] "+r"(oam), [rec] "=&r"(record), [a01] "=&r"(attr01), [a2] "=&r"(attr2Links),       \
-      [fl] "=&r"(flags), [t] "=&r"(t)                                                                             \
+      [fl] "=&r"(flags), [t] "=&r"(t), [ch] "+r"(st.changed)                                                      \
     : [base] "r"(records), [mask] "r"(OBJ_FLAGS_OAMSLOT_MASK | OBJ_FLAGS_VISIBLE | OBJ_FLAGS_GFXPENDING),          \
       [vp] "I"(OBJ_FLAGS_VISIBLE | OBJ_FLAGS_GFXPENDING), [v] "I"(OBJ_FLAGS_VISIBLE)                                \
     : "cc", "memory"
@@ -237,6 +254,61 @@ KIV_INLINE void CopyShownObjects(ObjInfo *records, CopyState &st) {
 
 #undef KIV_OBJ_COPY_LOOP
 #undef KIV_OBJ_COPY_STEP
+
+// The list as the last transmit left it (kivObjListSettled): every object shown,
+// nothing pending, each in the OAM entry it had, and as many objects as that walk
+// copied. Nothing to check and no end to look for: a load-multiple of attributes
+// 0-2 and the links, their store and the next record's address, nine cycles an
+// object from internal RAM. Four objects a round; the first round enters part
+// way, so that the count needs no test but one a round.
+#define KIV_OBJ_SETTLED_STEP(store)                                                   \
+    "   add   %[rec], %[base], %[link], lsr #12\n"                                   \
+    "   ldmia %[rec], {%[a01], %[a2]}\n"                                             \
+    "   and   %[link], %[a2], #0xFF0000\n" store
+
+// `skip` turns the objects short of a whole round into the byte offset of the
+// step to enter at; `stepShift` is log2 of a step's size when it is a power of two.
+#define KIV_OBJ_SETTLED_LOOP(store, skip)                                                                \
+    "   rsb   %[t], %[n], #0\n"                                                                          \
+    "   and   %[t], %[t], #3\n" skip                                                                     \
+    "   add   %[n], %[n], #3\n"                                                                          \
+    "   lsr   %[n], %[n], #2\n"                                                                          \
+    "   add   pc, pc, %[t]\n"                                                                            \
+    "   nop\n"                                                                                           \
+    "1:\n" KIV_OBJ_SETTLED_STEP(store) KIV_OBJ_SETTLED_STEP(store) KIV_OBJ_SETTLED_STEP(store)          \
+    KIV_OBJ_SETTLED_STEP(store)                                                                         \
+    "   subs  %[n], %[n], #1\n"                                                                          \
+    "   bne   1b\n"
+
+template <bool kWholeWords>
+KIV_INLINE void CopySettledObjects(ObjInfo *records, CopyState &st, u32 n) {
+    u32 link = st.link, t;
+    volatile u32 *oam = st.oam;
+    ObjInfo *record;
+    register u32 attr01 asm("r4");
+    register u32 attr2Links asm("r5");
+#define KIV_OBJ_SETTLED_OPERANDS                                                                          \
+    : [link] "+r"(link), [oam] "+r"(oam), [n] "+r"(n), [rec] "=&r"(record), [a01] "=&r"(attr01),          \
+      [a2] "=&r"(attr2Links), [t] "=&r"(t)                                                                \
+    : [base] "r"(records)                                                                                 \
+    : "cc", "memory"
+    // A step is four instructions (16 bytes) with the whole-word store, five (20) without.
+    if constexpr (kWholeWords)
+        __asm__ volatile(KIV_OBJ_SETTLED_LOOP("   stmia %[oam]!, {%[a01], %[a2]}\n",
+                                              "   lsl   %[t], %[t], #4\n") KIV_OBJ_SETTLED_OPERANDS);
+    else
+        __asm__ volatile(KIV_OBJ_SETTLED_LOOP("   str   %[a01], [%[oam]], #4\n"
+                                              "   strh  %[a2], [%[oam]], #4\n",
+                                              "   add   %[t], %[t], %[t], lsl #2\n"
+                                              "   lsl   %[t], %[t], #2\n") KIV_OBJ_SETTLED_OPERANDS);
+#undef KIV_OBJ_SETTLED_OPERANDS
+    (void)record;
+    st.link = link;
+    st.oam = oam;
+}
+
+#undef KIV_OBJ_SETTLED_LOOP
+#undef KIV_OBJ_SETTLED_STEP
 
 // A hidden object, or one whose graphics are still to be uploaded: rare enough to
 // stay in ROM, which keeps the copy's internal-RAM code small.
@@ -274,14 +346,27 @@ KIV_OBJ_IWRAM("transmit") void kiv_ObjTransmit(void) {
     CopyState st;
     st.link = FirstHandle() << 16;
     st.oam = reinterpret_cast<volatile u32 *>(kOamWalk);
-    for (;;) {
+    st.changed = 0;
+    if (const u32 settled = kivObjListSettled; settled > 1) {
         if (groups != nullptr)
-            CopyShownObjects<true>(records, st);
+            CopySettledObjects<true>(records, st, settled - 1);
         else
-            CopyShownObjects<false>(records, st);
-        if (st.link == (kNone << 16)) break;
-        CopyOtherObject(st);
-        st.link = st.attr2Links & (kNone << 16);
+            CopySettledObjects<false>(records, st, settled - 1);
+    } else if (settled == 0) {
+        for (;;) {
+            if (groups != nullptr)
+                CopyShownObjects<true>(records, st);
+            else
+                CopyShownObjects<false>(records, st);
+            if (st.link == (kNone << 16)) break;
+            CopyOtherObject(st);
+            st.changed = 1;
+            st.link = st.attr2Links & (kNone << 16);
+        }
+        // A walk that changed nothing leaves the list settled for the next one, with
+        // the number of objects it copied, plus one.
+        if (st.changed == 0)
+            kivObjListSettled = static_cast<u32>(st.oam - reinterpret_cast<volatile u32 *>(kOamWalk)) / 2 + 1;
     }
     // Attribute 0 with rotation/scaling off and the disable bit: the entry is not drawn.
     // Single entries up to a multiple of four left, then four a round.

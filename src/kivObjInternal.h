@@ -34,6 +34,20 @@ constexpr u32 kNoOamSlot = 0xFFu << OBJ_FLAGS_OAMSLOT_SHIFT;
 
 KIV_INLINE ObjInfo &Record(u32 handle) { return __kiv_ObjInfo[handle]; }
 
+}  // namespace kiv::obj
+
+// Set by a transmit whose walk changed nothing (every object in the list shown, no
+// graphics pending, each in the OAM entry it had) to the number of objects it
+// copied plus one; 0 otherwise. The next transmit then copies that many objects
+// without looking at their flags or for the end of the list.
+extern "C" u32 kivObjListSettled;
+
+namespace kiv::obj {
+
+// Whatever changes an object's visibility, pending graphics, place in the list or
+// the records themselves makes the next transmit check every object again.
+KIV_INLINE void Unsettle() { kivObjListSettled = 0; }
+
 KIV_INLINE bool Exists(u32 handle) {
     return HANDLE_ISVALID(handle) && (Record(handle).Flags & OBJ_FLAGS_EXISTS) != 0;
 }

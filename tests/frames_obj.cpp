@@ -3,7 +3,8 @@
 // frame after each transmit must show every object where the game put it before that
 // transmit, in the game's order, and nothing else. Each object is one solid colour of
 // its own. First in tile mode 0 over the backdrop, then in bitmap mode 4 over a
-// page of one colour, where only object tiles 512 and up are drawn.
+// page of one colour, where only object tiles 512 and up are drawn. In mode 0 a second
+// run makes one change at a time to a list left unchanged for a few frames.
 #include "frames_support.h"
 
 namespace {
@@ -169,6 +170,172 @@ void Run(u16 background) {
     }
 }
 
+// Quiet frames between single changes: a transmit that finds nothing changed lets
+// the next one copy the list without checking each object, so each change below is
+// made to such a settled list, and every kind of change must reach the screen.
+alignas(4) u8 gBackup[KIV_SUBSYSTEM_OBJ_REQUIREDMEMORY];
+Sprite gBackupSprites[kMaxSprites];
+u32 gBackupCount = 0;
+s32 gHidden = -1;  // the one object hidden by the last change, or -1
+// Fewer objects than above: with all of them shown, painting the model must still
+// end before the line the changes wait for.
+constexpr u32 kMaxSettled = 9;
+
+void Move() {
+    for (u32 i = 0; i < gCount; ++i) {
+        Sprite &s = gSprites[i];
+        s.x = static_cast<u16>((s.x + s.dx) & 511);
+        s.y = static_cast<u16>((s.y + s.dy) & 255);
+        kiv_ObjSetXY(s.handle, s.x, s.y);
+    }
+}
+
+// Somewhere wholly on screen, so that a change to it cannot go unseen.
+void PlaceOnScreen(Sprite &s) {
+    s.x = static_cast<u16>(gRandom.Next(200));
+    s.y = static_cast<u16>(gRandom.Next(120));
+    kiv_ObjSetXY(s.handle, s.x, s.y);
+}
+
+// After a transmit, each shown object reports the OAM entry it went into: the shown
+// ones front to back from entry 0.
+u32 gWrongSlots = 0;
+void ExpectOamSlots() {
+    u32 slot = 0;
+    for (u32 i = 0; i < gCount; ++i) {
+        const u32 expected = gSprites[i].visible ? slot++ : 0xFF;
+        if (kiv_ObjGetOamSlot(gSprites[i].handle) != expected) ++gWrongSlots;
+    }
+}
+
+void SetVisibleInModel(bool visible) {
+    for (u32 i = 0; i < gCount; ++i) gSprites[i].visible = visible;
+}
+
+void Change(u32 step) {
+    switch (step) {
+        case 0:  // a backup, then one deleted, then the backup back
+            kiv_ObjBackup(gBackup, 0);
+            for (u32 i = 0; i < gCount; ++i) gBackupSprites[i] = gSprites[i];
+            gBackupCount = gCount;
+            break;
+        case 1:
+            kiv_ObjDelete(gSprites[0].handle);
+            Remove(0);
+            break;
+        case 2:
+            kiv_ObjRestore(gBackup, 0);
+            for (u32 i = 0; i < gBackupCount; ++i) gSprites[i] = gBackupSprites[i];
+            gCount = gBackupCount;
+            break;
+        case 3:
+            gHidden = static_cast<s32>(gRandom.Next(gCount));
+            gSprites[gHidden].visible = false;
+            kiv_ObjSetVisible(gSprites[gHidden].handle, FALSE);
+            break;
+        case 4:
+            gSprites[gHidden].visible = true;
+            kiv_ObjSetVisible(gSprites[gHidden].handle, TRUE);
+            break;
+        case 5: {
+            const u32 i = gRandom.Next(gCount - 1);
+            const Sprite s = gSprites[i];
+            kiv_ObjSendToBack(s.handle);
+            Remove(i);
+            gSprites[gCount++] = s;
+            break;
+        }
+        case 6:
+            if (gCount < kMaxSettled) {
+                Create();
+                PlaceOnScreen(gSprites[gCount - 1]);
+            }
+            break;
+        case 7:
+            if (gCount > 3) {
+                const u32 i = gRandom.Next(gCount);
+                kiv_ObjDelete(gSprites[i].handle);
+                Remove(i);
+            }
+            break;
+        case 8:
+            if (gCount < kMaxSettled) {
+                Sprite s = gSprites[gRandom.Next(gCount)];
+                s.x = static_cast<u16>(gRandom.Next(200));
+                s.y = static_cast<u16>(gRandom.Next(120));
+                s.handle = kiv_ObjClone(s.handle, s.x, s.y);
+                gSprites[gCount++] = s;
+            }
+            break;
+        case 9: {  // new graphics for one object, and so for every clone that shares them
+            const Sprite &s = gSprites[gRandom.Next(gCount)];
+            const u8 colour = static_cast<u8>(1 + (s.colour % 15));
+            const u16 slot = kiv_ObjGetGfxSlot(s.handle);
+            kiv_ObjUpdateGfx(s.handle, gGfx[colour]);
+            for (u32 i = 0; i < gCount; ++i)
+                if (kiv_ObjGetGfxSlot(gSprites[i].handle) == slot) gSprites[i].colour = colour;
+            break;
+        }
+        case 10:
+            kiv_ObjHideAll();
+            SetVisibleInModel(false);
+            break;
+        case 11:
+            kiv_ObjShowAll();
+            SetVisibleInModel(true);
+            break;
+        case 12:
+            kiv_ObjSetVisibleAll(FALSE);
+            SetVisibleInModel(false);
+            break;
+        case 13:
+            kiv_ObjSetVisibleAll(TRUE);
+            SetVisibleInModel(true);
+            break;
+        default:
+            break;
+    }
+}
+
+constexpr u32 kChanges = 14;
+constexpr u32 kQuietFrames = 3;
+
+void Start(u32 count);
+
+void RunSettled(u16 background) {
+    frames::NextVBlank();
+    frames::ExpectScreenIsModel();
+    Start(6);
+    for (u32 i = 0; i < gCount; ++i) PlaceOnScreen(gSprites[i]);
+    kiv_ObjTransmit();
+    DrawModel(background);
+    frames::WaitLine(120);
+    constexpr u32 kFrames = 2 * kChanges * (kQuietFrames + 1);
+    for (u32 frame = 0; frame < kFrames + kQuietFrames; ++frame) {
+        frames::NextVBlank();
+        frames::ExpectScreenIsModel();
+        kiv_ObjTransmit();
+        ExpectOamSlots();
+        DrawModel(background);
+        frames::WaitLine(120);
+        Move();
+        if (frame < kFrames && frame % (kQuietFrames + 1) == kQuietFrames) Change(frame / (kQuietFrames + 1) % kChanges);
+    }
+    // After quiet frames, a reset in the blank leaves no object to show.
+    frames::NextVBlank();
+    frames::ExpectScreenIsModel();
+    kiv_ObjReset(gBuffer);
+    gCount = 0;
+    kiv_ObjTransmit();
+    DrawModel(background);
+    for (u32 frame = 0; frame < 3; ++frame) {
+        frames::NextVBlank();
+        frames::ExpectScreenIsModel();
+        kiv_ObjTransmit();
+        DrawModel(background);
+    }
+}
+
 void Start(u32 count) {
     kiv_ObjReset(gBuffer);
     gCount = 0;
@@ -195,6 +362,7 @@ int main() {
     frames::FillModel(kBackdrop);
     DrawModel(kBackdrop);
     Run(kBackdrop);
+    RunSettled(kBackdrop);
 
     // Bitmap mode 4: the objects are made anew once the mode is set.
     frames::NextVBlank();
@@ -209,5 +377,7 @@ int main() {
 
     frames::NextVBlank();
     frames::ExpectScreenIsModel();
-    return frames::Finish();
+    if (gWrongSlots != 0) printf("objects that report another OAM entry than theirs: %lu\n", gWrongSlots);
+    const int result = frames::Finish();
+    return gWrongSlots == 0 ? result : 1;
 }
