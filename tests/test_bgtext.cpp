@@ -421,3 +421,30 @@ TEST_CASE("a direct call of either character writer writes into its own backgrou
             }
         }
 }
+
+TEST_CASE("32 x 64 maps: text from row 32 on lands in the lower screen block") {
+    // Every path that addresses an entry: printing, the plain writer called
+    // directly, and both again through tile reloading.
+    for (u32 dtr = 0; dtr < 2; ++dtr) {
+        INFO("writers: ", dtr ? "tile reloading" : "plain");
+        TextFixture fixture(2);
+        if (dtr)
+            fixture.Dtr();
+        else
+            fixture.Plain(1, 1, gSmallFont, kSmallSet);
+        kiv_BgTextPrint(1, 30, 31, 0, "12\n34");
+        (dtr ? __kiv_BgTextPrintCharDTR : __kiv_BgTextPrintChar)(1, 7, 63, '5');
+        const struct {
+            u32 x, y;
+            char c;
+        } expected[] = {{30, 31, '1'}, {31, 31, '2'}, {30, 32, '3'}, {31, 32, '4'}, {7, 63, '5'}};
+        for (const auto &e : expected) {
+            INFO("entry ", e.x, ", ", e.y);
+            const u16 rom = gSmallFont[strchr(kSmallSet, e.c) - kSmallSet];
+            if (dtr)
+                CHECK(RamTileHolds(*__kiv_TileSystemInfo[1].pTileInfo, At(e.x, e.y), rom));
+            else
+                CHECK(At(e.x, e.y) == rom);
+        }
+    }
+}
