@@ -74,6 +74,11 @@ target_compile_options(ham_release PRIVATE ${KIV_WARNINGS} ${KIV_LIBRARY_FLAGS})
 target_compile_definitions(ham_release PRIVATE KIV_RELEASE)
 target_link_libraries(ham_release PUBLIC kiv_release)
 set_target_properties(ham_release PROPERTIES OUTPUT_NAME ham-release)
+# The layer writes the registers and video RAM through the library's private
+# hardware headers (src/hw).
+foreach(lib ham ham_release)
+  target_include_directories(${lib} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+endforeach()
 
 # Every console library a game links, in link order; a library X with a release
 # variant has its twin X_release beside it, and a ROM links one of the two. A new

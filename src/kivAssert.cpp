@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "hw/bg.h"
 #include "kivInternal.h"
 
 #define KIV_SOURCE "src/kivAssert"
@@ -211,14 +212,11 @@ KIV_NOTRACE __attribute__((noreturn)) void __kiv_AssertScreenShow(AssertInfo *pI
     // register cleared with it.
     KIV_REG32(KIV_OFS_DISPCNT) = KIV_DISPCNT_MODE(3) | KIV_DISPCNT_BG2;
     // Background 2 unscaled and unmoved.
-    KIV_REG32(KIV_OFS_BG2X) = 0;
-    KIV_REG32(KIV_OFS_BG2Y) = 0;
-    KIV_REG16(KIV_OFS_BG2PA) = 0x0100;
-    KIV_REG16(KIV_OFS_BG2PA + 2) = 0;
-    KIV_REG16(KIV_OFS_BG2PA + 4) = 0;
-    KIV_REG16(KIV_OFS_BG2PA + 6) = 0x0100;
+    kiv::hw::BgAffineRegs(2).X = 0;
+    kiv::hw::BgAffineRegs(2).Y = 0;
+    kiv::hw::SetAffineIdentity(2);
     // No mosaic, neither background 2's bit nor the sizes (both write-only for us).
-    KIV_REG_BGCNT(2) = 0;
+    kiv::hw::BgControl(2) = 0;
     KIV_REG_MOSAIC = 0;
     kiv_PadInit();
     kiv_IntrStartHandler(INT_TYPE_VBL, AssertInterruptHandler);

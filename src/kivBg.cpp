@@ -1,5 +1,6 @@
 // Background settings: priority and mosaic of a background, the background half of
 // the mosaic size, and the display mode, each written to its register at once.
+#include "hw/bg.h"
 #include "kivInternal.h"
 
 #define KIV_SOURCE "src/kivBg"
@@ -21,13 +22,13 @@ u32 __kiv_BgMosaicSize = 0;
 void kiv_BgSetPrio(u32 BgNo, u32 Prio) {
     KIV_CHECK(BgNo < 4, "BgNo must not be greater than 3");
     KIV_CHECK(Prio < 4, "Prio must not be greater than 3");
-    ReplaceField(KIV_REG_BGCNT(BgNo), KIV_BGCNT_PRIORITY_MASK, Prio);
+    ReplaceField(kiv::hw::BgControl(BgNo), KIV_BGCNT_PRIORITY_MASK, Prio);
 }
 
 void kiv_BgSetMosaic(u32 BgNo, u32 Value) {
     KIV_CHECK(BgNo < 4, "BgNo must between 0..3");
     KIV_CHECK(Value < 2, "Value must be 0 or 1");
-    ReplaceField(KIV_REG_BGCNT(BgNo), KIV_BGCNT_MOSAIC, Value ? KIV_BGCNT_MOSAIC : 0);
+    ReplaceField(kiv::hw::BgControl(BgNo), KIV_BGCNT_MOSAIC, Value ? KIV_BGCNT_MOSAIC : 0);
 }
 
 // The register cannot be read back: it is composed from both halves, the object

@@ -28,18 +28,19 @@ namespace {
 constexpr u32 kLineFeed = 0x0A;
 constexpr u32 kSpace = 0x20;
 
+using kiv::hw::TextColumnOffset;
+using kiv::hw::TextEntryOffset;
+using kiv::hw::TextRowOffset;
+
 KIV_INLINE const HamMapSet &MapSet(u32 bgNo) { return *ham_bg[bgNo].mi; }
 
-// Byte offset of hardware entry (x, y). A 64-wide map is two screen blocks side by
-// side, so its entries are found the way the map drawers find them; narrower maps
-// are plain rows of 32 entries (a 64-high map's blocks lie one below the other).
-KIV_INLINE u32 EntryOffset(u32 width, u32 x, u32 y) {
-    if (width == 64) return KIV_SETMAPTILE_LUT_X[x & 63] + KIV_SETMAPTILE_LUT_Y[64 + (y & 63)];
-    return (y * 32 + x) * 2;
-}
+// Each writer finds the hardware map from its own background's map set: the
+// address that printing leaves in __kiv_BgTextCache names the map printed on last,
+// which need not be the writer's.
+KIV_INLINE u32 HardwareMap(const HamMapSet &set) { return kiv::hw::ScreenBlock(set.ScreenBase); }
 
-KIV_INLINE u16 *EntryAt(u32 width, u32 x, u32 y) {
-    return reinterpret_cast<u16 *>(__kiv_BgTextCache + EntryOffset(width, x, y));
+KIV_INLINE u16 *EntryAt(u32 base, u32 width, u32 x, u32 y) {
+    return reinterpret_cast<u16 *>(base + TextEntryOffset(width, x, y));
 }
 
 // The plain writer's body, shared with printing, which inlines it instead of a
@@ -50,18 +51,18 @@ struct PlainWriter {
     const u16 *lut;
     u32 w, h, width;
 
-    KIV_MEMBER_INLINE PlainWriter(const BgTextInfo &info, u32 mapWidth)
-        : base(__kiv_BgTextCache), map(info.pMap), lut(info.pCharLUT), w(info.CharW), h(info.CharH), width(mapWidth) {}
+    KIV_MEMBER_INLINE PlainWriter(const BgTextInfo &info, const HamMapSet &set)
+        : base(HardwareMap(set)), map(info.pMap), lut(info.pCharLUT), w(info.CharW), h(info.CharH), width(set.Width) {}
 
     KIV_MEMBER_INLINE void Char(u32 x, u32 y, u32 code) const {
         const u16 *glyph = map + lut[code];
         if (w == 1 && h == 1) {
-            *reinterpret_cast<volatile u16 *>(base + EntryOffset(width, x, y)) = *glyph;
+            *reinterpret_cast<volatile u16 *>(base + TextEntryOffset(width, x, y)) = *glyph;
             return;
         }
         for (u32 i = 0; i < h; ++i)
             for (u32 j = 0; j < w; ++j)
-                *reinterpret_cast<volatile u16 *>(base + EntryOffset(width, x + j, y + i)) = *glyph++;
+                *reinterpret_cast<volatile u16 *>(base + TextEntryOffset(width, x + j, y + i)) = *glyph++;
     }
 };
 
@@ -177,38 +178,26 @@ KIV_BGTEXT_IWRAM("format") bool FormatText(char *pText, const char *pFormat, va_
 }
 
 #ifdef KIV_RELEASE
-// Entry offsets in the hardware map, as EntryOffset gives them, by arithmetic:
-// cheaper in ARM code than a table in ROM.
-template <bool Wide>
-KIV_INLINE u32 ColumnOffset(u32 x) {
-    return Wide ? ((x & 31) << 1) | ((x & 32) << 6) : x * 2;
-}
-template <bool Wide>
-KIV_INLINE u32 RowOffset(u32 y) {
-    return Wide ? ((y & 31) << 6) | ((y & 32) << 7) : y * 64;
-}
-
 // Text on a tile reloading background, without a call per character or per
 // entry: each entry is placed inline, as the tile map drawers place theirs.
 template <bool Wide>
-KIV_INLINE void PlaceText(u32 bgNo, u32 X, u32 Y, const u8 *p) {
+KIV_INLINE void PlaceText(u32 bgNo, u32 base, u32 X, u32 Y, const u8 *p) {
     const BgTextInfo &info = GetTextInfo(bgNo);
     kiv::tile::Placer placer(kiv::tile::Entry(bgNo));
     const u16 *const map = info.pMap;
     const u16 *const lut = info.pCharLUT;
     const u32 w = info.CharW, h = info.CharH;
-    const u32 base = __kiv_BgTextCache;
     constexpr u32 kMode = MAP_UPDATE_DRAW | MAP_UPDATE_RELEASE;
     u32 x = X, y = Y;
     if (w == 1 && h == 1) {  // one tile a character: the common case, in one loop
-        u32 row = base + RowOffset<Wide>(y);
+        u32 row = base + TextRowOffset<Wide>(y);
         for (u32 code; (code = *p++) != 0;) {
             if (code == kLineFeed) {
                 x = X;
-                row = base + RowOffset<Wide>(++y);
+                row = base + TextRowOffset<Wide>(++y);
                 continue;
             }
-            placer.Place(reinterpret_cast<volatile u16 *>(row + ColumnOffset<Wide>(x++)), map[lut[code]], kMode,
+            placer.Place(reinterpret_cast<volatile u16 *>(row + TextColumnOffset<Wide>(x++)), map[lut[code]], kMode,
                          "kiv_BgTextPrint");
         }
         return;
@@ -221,9 +210,9 @@ KIV_INLINE void PlaceText(u32 bgNo, u32 X, u32 Y, const u8 *p) {
         }
         const u16 *glyph = map + lut[code];
         for (u32 i = 0; i < h; ++i) {
-            const u32 row = base + RowOffset<Wide>(y + i);
+            const u32 row = base + TextRowOffset<Wide>(y + i);
             for (u32 j = 0; j < w; ++j)
-                placer.Place(reinterpret_cast<volatile u16 *>(row + ColumnOffset<Wide>(x + j)), *glyph++, kMode,
+                placer.Place(reinterpret_cast<volatile u16 *>(row + TextColumnOffset<Wide>(x + j)), *glyph++, kMode,
                              "kiv_BgTextPrint");
         }
         x += w;
@@ -231,10 +220,11 @@ KIV_INLINE void PlaceText(u32 bgNo, u32 X, u32 Y, const u8 *p) {
 }
 
 KIV_BGTEXT_IWRAM("tiles") void PrintTiles(u32 bgNo, u32 X, u32 Y, const u8 *p) {
-    if (MapSet(bgNo).Width == 64)
-        PlaceText<true>(bgNo, X, Y, p);
+    const HamMapSet &set = MapSet(bgNo);
+    if (set.Width == 64)
+        PlaceText<true>(bgNo, HardwareMap(set), X, Y, p);
     else
-        PlaceText<false>(bgNo, X, Y, p);
+        PlaceText<false>(bgNo, HardwareMap(set), X, Y, p);
 }
 #endif
 
@@ -278,10 +268,11 @@ void kiv_BgTextCreate(u32 BgNo, u8 CharW, u8 CharH, const u16 *pMap, const char 
     if (Flags & BGTEXT_FLAGS_DTR) {
         KIV_CHECK(ham_bg[BgNo].mi != NULL, "You must initialize an empty mapset first.\nSee ham docs for ham_InitMapEmptySet.");
         const HamMapSet &set = MapSet(BgNo);
-        __kiv_BgTextCache = MEM_VRAM + 0x800u * set.ScreenBase;
+        const u32 base = HardwareMap(set);
+        __kiv_BgTextCache = base;
         const u16 *space = &pMap[pCharLUT[kSpace]];
         for (u32 y = 0; y < set.Height; ++y)
-            for (u32 x = 0; x < set.Width; ++x) kiv_TileSetMapTile(BgNo, EntryAt(set.Width, x, y), space, MAP_UPDATE_DRAW);
+            for (u32 x = 0; x < set.Width; ++x) kiv_TileSetMapTile(BgNo, EntryAt(base, set.Width, x, y), space, MAP_UPDATE_DRAW);
     }
 }
 
@@ -295,10 +286,12 @@ void kiv_BgTextPrint(u32 BgNo, u32 X, u32 Y, u32, const char *pText) {
     KIV_BGTEXT_STARTED();
     KIV_CHECK((GetTextInfo(BgNo).Flags&BGTEXT_FLAGS_CREATED) != 0, KIV_BGTEXT_NOT_CREATED);
     const BgTextInfo &info = GetTextInfo(BgNo);
-    __kiv_BgTextCache = MEM_VRAM + 0x800u * MapSet(BgNo).ScreenBase;
+    const HamMapSet &set = MapSet(BgNo);
+    const u32 base = HardwareMap(set);
+    __kiv_BgTextCache = base;
     const PBgTextPrintChar print = info.pPrintChar;
     const u8 *p = reinterpret_cast<const u8 *>(pText);
-    const u32 width = MapSet(BgNo).Width;
+    const u32 width = set.Width;
     const u32 charW = info.CharW, charH = info.CharH;
     if (print == __kiv_BgTextPrintChar && charW == 1 && charH == 1) {
         // The common case, one tile a character, without a call per character.
@@ -306,15 +299,15 @@ void kiv_BgTextPrint(u32 BgNo, u32 X, u32 Y, u32, const char *pText) {
         const u16 *lut = info.pCharLUT;
         const bool wide = width == 64;
         u32 y = Y;
-        u32 row = __kiv_BgTextCache + (wide ? KIV_SETMAPTILE_LUT_Y[64 + (y & 63)] : y * 64);
+        u32 row = base + (wide ? TextRowOffset<true>(y) : TextRowOffset<false>(y));
         for (u32 x = X, code; (code = *p) != 0; ++p) {
             if (code == kLineFeed) {
                 x = X;
                 ++y;
-                row = __kiv_BgTextCache + (wide ? KIV_SETMAPTILE_LUT_Y[64 + (y & 63)] : y * 64);
+                row = base + (wide ? TextRowOffset<true>(y) : TextRowOffset<false>(y));
                 continue;
             }
-            *reinterpret_cast<volatile u16 *>(row + (wide ? KIV_SETMAPTILE_LUT_X[x & 63] : x * 2)) = map[lut[code]];
+            *reinterpret_cast<volatile u16 *>(row + (wide ? TextColumnOffset<true>(x) : TextColumnOffset<false>(x))) = map[lut[code]];
             ++x;
         }
         return;
@@ -336,13 +329,13 @@ void kiv_BgTextPrint(u32 BgNo, u32 X, u32 Y, u32, const char *pText) {
             const u16 *glyph = map + lut[*p];
             for (u32 i = 0; i < charH; ++i)
                 for (u32 j = 0; j < charW; ++j)
-                    kiv_TileSetMapTile(BgNo, EntryAt(width, x + j, y + i), glyph++, MAP_UPDATE_DRAW | MAP_UPDATE_RELEASE);
+                    kiv_TileSetMapTile(BgNo, EntryAt(base, width, x + j, y + i), glyph++, MAP_UPDATE_DRAW | MAP_UPDATE_RELEASE);
             x += charW;
         }
 #endif
         return;
     }
-    const PlainWriter writer(info, width);
+    const PlainWriter writer(info, set);
     const bool plain = print == __kiv_BgTextPrintChar;
     u32 x = X;
     u32 y = Y;
@@ -377,22 +370,24 @@ void kiv_BgTextPrintF(u32 BgNo, u32 X, u32 Y, u32 Unused, const char *pFormat, .
 void kiv_BgTextClear(u32 BgNo, u32 Char) {
     KIV_BGTEXT_STARTED();
     const HamMapSet &set = MapSet(BgNo);
-    kiv_DmaSet16(reinterpret_cast<void *>(MEM_VRAM + 0x800u * set.ScreenBase), GetTextInfo(BgNo).pCharLUT[Char & 0xFF],
+    kiv_DmaSet16(reinterpret_cast<void *>(HardwareMap(set)), GetTextInfo(BgNo).pCharLUT[Char & 0xFF],
                  static_cast<u32>(set.Width) * set.Height);
 }
 
 void __kiv_BgTextPrintChar(u32 BgNo, u32 X, u32 Y, u32 Code) {
-    const PlainWriter writer(GetTextInfo(BgNo), MapSet(BgNo).Width);
+    const PlainWriter writer(GetTextInfo(BgNo), MapSet(BgNo));
     writer.Char(X, Y, Code);
 }
 
 void __kiv_BgTextPrintCharDTR(u32 BgNo, u32 X, u32 Y, u32 Code) {
     const BgTextInfo &info = GetTextInfo(BgNo);
-    const u32 width = MapSet(BgNo).Width;
+    const HamMapSet &set = MapSet(BgNo);
+    const u32 base = HardwareMap(set);
+    const u32 width = set.Width;
     const u16 *glyph = info.pMap + info.pCharLUT[Code];
     for (u32 i = 0; i < info.CharH; ++i)
         for (u32 j = 0; j < info.CharW; ++j)
-            kiv_TileSetMapTile(BgNo, EntryAt(width, X + j, Y + i), glyph++, MAP_UPDATE_DRAW | MAP_UPDATE_RELEASE);
+            kiv_TileSetMapTile(BgNo, EntryAt(base, width, X + j, Y + i), glyph++, MAP_UPDATE_DRAW | MAP_UPDATE_RELEASE);
 }
 
 }  // extern "C"

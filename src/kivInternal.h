@@ -4,6 +4,7 @@
 
 #include "kiv.h"
 #include "kiv_hw.h"
+#include "hw/reg.h"
 
 // Helpers that are inlined into instrumented functions must not call the
 // profiling hooks themselves.
@@ -12,17 +13,6 @@
 #define KIV_NOTRACE __attribute__((no_instrument_function))
 // A lambda inlined the same way: [&](...) KIV_LAMBDA_INLINE { ... }.
 #define KIV_LAMBDA_INLINE __attribute__((always_inline, no_instrument_function))
-
-namespace kiv::hw {
-
-// Typed access to a register by its address (KIV_MEM_IO + KIV_OFS_...), for code
-// that computes which register of a group it writes.
-template <typename T>
-KIV_INLINE volatile T &Reg(u32 address) {
-    return *reinterpret_cast<volatile T *>(address);
-}
-
-}  // namespace kiv::hw
 
 #ifndef KIV_RELEASE
 // A failed check reports the condition's text, the module's source path (each module

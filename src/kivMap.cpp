@@ -29,13 +29,6 @@ static_assert(MAP_FLAGS_SCROLLLEFT + MAP_FLAGS_SCROLLRIGHT + MAP_FLAGS_SCROLLUP 
 
 namespace {
 
-// Hardware map size in tiles by (4 for rotation) + screen size code.
-struct HwSize {
-    s16 Width;
-    s16 Height;
-};
-constexpr HwSize kSizeLUT[8] = {{32, 32}, {64, 32}, {32, 64}, {64, 64}, {16, 16}, {32, 32}, {64, 64}, {128, 128}};
-
 KIV_INLINE void UpdateBandRows(MapScrollInfo *m, s32 firstRow, u32 mode) {
     for (s32 i = 0; i < m->UpdateQuantity.Y; ++i) kiv_MapUpdateRow(m, firstRow + i, mode);
 }
@@ -117,21 +110,18 @@ void kiv_MapCreateIndirect(const MapDesc *pDesc) {
     ham_bg[BgNo].mi = ham_InitMapEmptySet(static_cast<u8>(m.ScreenSize & 0xFF), static_cast<u8>(rot));
     ham_bg[BgNo].rot = static_cast<u8>(rot);
     if (rot && (BgNo == 2 || BgNo == 3)) {
-        Reg<u16>(kRegBg2Cnt + 2 * (BgNo - 2)) |= kBgCntWrap;
-        const u32 pa = BgNo == 2 ? kRegBg2PA : kRegBg3PA;
-        Reg<u16>(pa) = 0x0100;
-        Reg<u16>(pa + 2) = 0;
-        Reg<u16>(pa + 4) = 0;
-        Reg<u16>(pa + 6) = 0x0100;
+        kiv::hw::BgControl(BgNo) |= KIV_BGCNT_WRAP;
+        kiv::hw::SetAffineIdentity(BgNo);
     }
-    const HwSize size = kSizeLUT[rot * 4 + (m.Flags & 3)];
+    const s32 width = kiv::hw::kMapSizes[rot * 4 + (m.Flags & 3)].Width;
+    const s32 height = kiv::hw::kMapSizes[rot * 4 + (m.Flags & 3)].Height;
     if (m.Flags & MAP_FLAGS_VISIBLEAREA) {
         // A band wider or taller than the hardware map (the visible area on a
         // 16 x 16 rotation map) would draw over its own first columns and rows:
         // there the band is the whole hardware map.
-        m.UpdateQuantity = {size.Width < 31 ? size.Width : 31, size.Height < 21 ? size.Height : 21};
+        m.UpdateQuantity = {width < 31 ? width : 31, height < 21 ? height : 21};
     } else {
-        m.UpdateQuantity = {size.Width, size.Height};
+        m.UpdateQuantity = {width, height};
     }
     kiv_MapSetMapDrawerFunctions(BgNo);
     WritePosition(m);
@@ -261,14 +251,7 @@ void kiv_MapTransmit(void) {
     for (u32 bg = 0; bg < 4; ++bg) {
         const MapScrollInfo &m = Record(bg);
         if (m.BgNo == kUnused || (m.Flags & (MAP_FLAGS_TRANSMITONSCROLL | MAP_FLAGS_NOTRANSMIT))) continue;
-        const s32 px = PixelX(m);
-        const s32 py = PixelY(m);
-        const bool rot = bg >= 2 && (m.Flags & MAP_FLAGS_ROTATION);
-        const u32 ref = bg == 2 ? kRegBg2X : kRegBg3X;
-        if (rot) Reg<s32>(ref) = px << 8;
-        Reg<u16>(kRegBg0HOfs + 4 * bg + 2) = static_cast<u16>(py);
-        if (rot) Reg<s32>(ref + 4) = py << 8;
-        Reg<u16>(kRegBg0HOfs + 4 * bg) = static_cast<u16>(px);
+        WritePosition(m);
     }
 }
 

@@ -9,15 +9,9 @@
 
 namespace kiv::map {
 
-// Text map offsets: screen blocks of 32 x 32 entries, side by side for width 64
-// and one below the other for height 64. In ARM code two or three register
-// operations cost less than a table read from ROM.
-constexpr KIV_INLINE u32 ColumnOffset(u32 x) { return ((x & 31) << 1) | ((x & 32) << 6); }
-// Rows below 32 lie 64 bytes apart; row 32 on starts the next screen block below:
-// 2048 bytes further on a 32-wide map (so a plain 64-byte pitch), 4096 on a
-// 64-wide one. `blockShift` is 6 or 7 for those.
-constexpr KIV_INLINE u32 RowOffset(u32 y, u32 blockShift) { return ((y & 31) << 6) | ((y & 32) << blockShift); }
-KIV_INLINE u32 BlockShift(const MapDrawerJob *job) { return job->Width == 64 ? 7 : 6; }
+using kiv::hw::MapColumnOffset;
+using kiv::hw::MapRowOffset;
+KIV_INLINE u32 RowShift(const MapDrawerJob *job) { return kiv::hw::MapRowShift(job->Width); }
 
 // v modulo n into 0..n-1; the division only for values outside the map.
 KIV_INLINE u32 Wrap(s32 v, s32 n) {
@@ -107,13 +101,13 @@ KIV_INLINE void ForEachColumnJob(const BandView &b, s32 Column, u32 Mode, Draw &
 template <class Put>
 KIV_INLINE void ForEachRowPiece(const MapDrawerJob *job, Put &&put) {
     const u16 *src = static_cast<const u16 *>(job->pSource);
-    u8 *base = static_cast<u8 *>(job->pDest) + RowOffset(job->Row, BlockShift(job));
+    u8 *base = static_cast<u8 *>(job->pDest) + MapRowOffset(job->Row, RowShift(job));
     const u32 mask = job->Width - 1;
     u32 x = job->Column & mask;
     for (u32 n = job->Count; n != 0;) {
         u32 piece = 32 - (x & 31);
         if (piece > n) piece = n;
-        put(reinterpret_cast<volatile u16 *>(base + ColumnOffset(x)), src, piece);
+        put(reinterpret_cast<volatile u16 *>(base + MapColumnOffset(x)), src, piece);
         src += piece;
         n -= piece;
         x = (x + piece) & mask;
@@ -124,14 +118,14 @@ KIV_INLINE void ForEachRowPiece(const MapDrawerJob *job, Put &&put) {
 template <class Put>
 KIV_INLINE void ForEachColumnPiece(const MapDrawerJob *job, u32 pitch, Put &&put) {
     const u16 *src = static_cast<const u16 *>(job->pSource);
-    u8 *base = static_cast<u8 *>(job->pDest) + ColumnOffset(job->Column);
-    const u32 blockShift = BlockShift(job);
+    u8 *base = static_cast<u8 *>(job->pDest) + MapColumnOffset(job->Column);
+    const u32 rowShift = RowShift(job);
     const u32 mask = job->Height - 1;
     u32 y = job->Row & mask;
     for (u32 n = job->Count; n != 0;) {
         u32 piece = 32 - (y & 31);
         if (piece > n) piece = n;
-        put(reinterpret_cast<volatile u16 *>(base + RowOffset(y, blockShift)), src, piece);
+        put(reinterpret_cast<volatile u16 *>(base + MapRowOffset(y, rowShift)), src, piece);
         src += piece * pitch;
         n -= piece;
         y = (y + piece) & mask;

@@ -13,8 +13,8 @@ namespace {
 
 using namespace kiv::map;
 
-// Text map offsets: screen blocks of 32 x 32 entries, side by side for width 64
-// and one below the other for height 64.
+// The public offset tables: entry (x, y) of a text map W wide lies at
+// X[x] + Y[(W & ~63) + y]. The drawers compute the same offsets instead.
 struct Luts {
     u16 x[64];
     u16 y[128];
@@ -22,21 +22,14 @@ struct Luts {
 constexpr Luts MakeLuts() {
     Luts l{};
     for (u32 i = 0; i < 64; ++i) {
-        l.x[i] = static_cast<u16>(2 * (i & 31) + 2048 * (i >> 5));
-        l.y[i] = static_cast<u16>(64 * i);
-        l.y[64 + i] = static_cast<u16>(64 * (i & 31) + 4096 * (i >> 5));
+        l.x[i] = static_cast<u16>(MapColumnOffset(i));
+        l.y[i] = static_cast<u16>(MapRowOffset(i, kiv::hw::MapRowShift(32)));
+        l.y[64 + i] = static_cast<u16>(MapRowOffset(i, kiv::hw::MapRowShift(64)));
     }
     return l;
 }
 constexpr Luts kLuts = MakeLuts();
 static_assert(kLuts.x[33] == 2048 + 2 && kLuts.y[64 + 33] == 4096 + 64 && kLuts.y[40] == 2560);
-
-constexpr bool OffsetsMatchTables() {
-    for (u32 i = 0; i < 64; ++i)
-        if (ColumnOffset(i) != kLuts.x[i] || RowOffset(i, 6) != kLuts.y[i] || RowOffset(i, 7) != kLuts.y[64 + i]) return false;
-    return true;
-}
-static_assert(OffsetsMatchTables());
 
 // Video RAM takes no byte stores: a rotation entry is replaced inside its halfword.
 KIV_INLINE void StoreByte(u8 *address, u32 value) {

@@ -6,6 +6,7 @@
 #include <stddef.h>
 
 #include "ham.h"
+#include "hw/bg.h"
 #include "kivInternal.h"
 
 static_assert(sizeof(MapScrollInfo) == 72);
@@ -20,25 +21,15 @@ static_assert(KIV_SUBSYSTEM_MAP_REQUIREDMEMORY == 5 * sizeof(MapScrollInfo));
 
 namespace kiv::map {
 
-using kiv::hw::Reg;
-
 constexpr u32 kUnused = 0xFF;
 constexpr s32 kScreenWidth = 0xF0000;   // 240 pixels
 constexpr s32 kScreenHeight = 0xA0000;  // 160 pixels
 constexpr u32 kTileShift = 15;
 constexpr u32 kPixelShift = 12;
 
-constexpr u32 kRegBg0HOfs = KIV_MEM_IO + KIV_OFS_BG0HOFS;
-constexpr u32 kRegBg2X = KIV_MEM_IO + KIV_OFS_BG2X;
-constexpr u32 kRegBg3X = KIV_MEM_IO + KIV_OFS_BG3X;
-constexpr u32 kRegBg2Cnt = KIV_MEM_IO + KIV_OFS_BG0CNT + 4;
-constexpr u32 kRegBg2PA = KIV_MEM_IO + KIV_OFS_BG2PA;
-constexpr u32 kRegBg3PA = KIV_MEM_IO + KIV_OFS_BG3PA;
-constexpr u32 kBgCntWrap = KIV_BGCNT_WRAP;
-
 KIV_INLINE MapScrollInfo &Record(u32 bgNo) { return __kiv_MapScrollInfo[bgNo]; }
 
-KIV_INLINE u32 HardwareMap(const HamMapSet &set) { return MEM_VRAM + 0x800u * set.ScreenBase; }
+KIV_INLINE u32 HardwareMap(const HamMapSet &set) { return kiv::hw::ScreenBlock(set.ScreenBase); }
 
 // The position in whole pixels, as the scroll registers take it.
 KIV_INLINE s32 PixelX(const MapScrollInfo &m) { return m.Position.X >> kPixelShift; }
@@ -48,17 +39,7 @@ KIV_INLINE s32 PixelY(const MapScrollInfo &m) { return m.Position.Y >> kPixelShi
 // registers, and for a rotation background 2 or 3 to its reference point too.
 KIV_INLINE void WritePosition(const MapScrollInfo &m) {
     const u32 bg = m.BgNo;
-    const s32 px = PixelX(m);
-    const s32 py = PixelY(m);
-    if (m.Flags & MAP_FLAGS_ROTATION) {
-        if (bg == 2 || bg == 3) {
-            const u32 x = bg == 2 ? kRegBg2X : kRegBg3X;
-            Reg<s32>(x) = px << 8;
-            Reg<s32>(x + 4) = py << 8;
-        }
-    }
-    Reg<u16>(kRegBg0HOfs + 4 * bg) = static_cast<u16>(px);
-    Reg<u16>(kRegBg0HOfs + 4 * bg + 2) = static_cast<u16>(py);
+    kiv::hw::WriteBgPosition(bg, PixelX(m), PixelY(m), (m.Flags & MAP_FLAGS_ROTATION) && (bg == 2 || bg == 3));
 }
 
 }  // namespace kiv::map

@@ -74,7 +74,7 @@ void kiv_TileCreate(u32 BgNo, const void *pTileData, u16 NumTilesRom, u16 *pBuff
     info.RefCount = 1;
     TileSystemInfo &entry = Entry(BgNo);
     entry.BgNo = BgNo;
-    entry.PalBits = static_cast<u32>(PalNo) << 12;
+    entry.PalBits = kiv::hw::MapEntryPalette(PalNo);
     entry.pTileInfo = &info;
     for (u32 i = 0; i < n; ++i) info.pRamTileList[i] = static_cast<u16>(i);
     __kiv_TileListHead[BgNo] = 0;
@@ -85,7 +85,7 @@ void kiv_TileCreate(u32 BgNo, const void *pTileData, u16 NumTilesRom, u16 *pBuff
     HamTileSet *set = ham_InitTileSet(reinterpret_cast<const void *>(MEM_VRAM), static_cast<u16>(n * tileBytes / 2), ColMode, HamParam);
     info.pTileSet = set;
     ham_bg[BgNo].ti = set;
-    info.VramTileBase = MEM_VRAM + 0x4000u * set->CharBase;
+    info.VramTileBase = kiv::hw::CharBlock(set->CharBase);
     info.TileSizeShift = ColMode ? 6 : 5;
     info.TileSizeBytes = tileBytes;
     info.TileSizeHalfwords = tileBytes / 2;
@@ -112,7 +112,7 @@ void kiv_TileShare(u32 BgNo, u32 SourceBgNo, u8 PalNo) {
     KIV_CHECK_TEXT(pSrc->pTileInfo != NULL && pSrc->pTileInfo->RefCount > 0, "pSrc->pTileInfo->RefCount > 0",
                    "SourceBgNo has no tiledata, init first");
     TileInfo *info = pSrc->pTileInfo;
-    Entry(BgNo) = TileSystemInfo{BgNo, static_cast<u32>(PalNo) << 12, info};
+    Entry(BgNo) = TileSystemInfo{BgNo, kiv::hw::MapEntryPalette(PalNo), info};
     ++info->RefCount;
     ham_bg[BgNo].ti = static_cast<HamTileSet *>(info->pTileSet);
 }

@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "ham.h"
+#include "hw/bg.h"
 #include "kivInternal.h"
 
 static_assert(sizeof(TileInfo) == 60);
@@ -39,7 +40,6 @@ extern "C" u16 __kiv_TileListHead[4];
 
 namespace kiv::tile {
 
-constexpr u32 kRamTileMask = 0x03FF;  // the tile number of a text map entry
 // The placement's checks are the tile module's, whichever module places; the
 // report names the function that placed.
 constexpr const char kSource[] = "src/kivTile";
@@ -79,7 +79,7 @@ struct PlaceLogic {
     // drops nothing.
     KIV_MEMBER_INLINE void Release(u32 mapEntry) {
         Self &s = static_cast<Self &>(*this);
-        const u32 ram = mapEntry & kRamTileMask;
+        const u32 ram = mapEntry & kiv::hw::kMapEntryTileMask;
         if (ram >= s.numRam) return;
         const u32 count = s.refCount[ram];
         if (count == 0) return;

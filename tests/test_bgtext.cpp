@@ -387,3 +387,64 @@ TEST_CASE("tile reloading text: every entry shows its character and is counted o
             ExpectShows(model);
         }
 }
+
+TEST_CASE("a direct call of either character writer writes into its own background's map") {
+    // Printing on background 2 last leaves its map in __kiv_BgTextCache; a writer
+    // called for background 1 must still reach background 1's map, on a 32-wide and
+    // on a 64-wide one (column 33 lies in the second screen block there).
+    const u16 a = gSmallFont[strchr(kSmallSet, 'A') - kSmallSet];
+    for (u8 size = 0; size < 2; ++size)
+        for (u32 dtr = 0; dtr < 2; ++dtr) {
+            INFO("map size ", u32{size}, dtr ? ", tile reloading writer" : ", plain writer");
+            TextFixture fixture(size);
+            if (dtr)
+                fixture.Dtr();
+            else
+                fixture.Plain(1, 1, gSmallFont, kSmallSet);
+            ham_bg[2].mi = ham_InitMapEmptySet(size, 0);
+            ham_bg[2].ti = ham_InitTileSet(nullptr, 16, 0, 0);
+            kiv_BgTextCreate(2, 1, 1, gSmallFont, kSmallSet, gLut, BGTEXT_FLAGS_MAKELUT);
+            kiv_BgTextPrint(2, 0, 0, 0, "7");
+            const u32 x = size ? 33 : 5;
+            const u16 other = *HwEntry(2, x, 4);
+            const u16 before = At(x, 4);
+            (dtr ? __kiv_BgTextPrintCharDTR : __kiv_BgTextPrintChar)(1, x, 4, 'A');
+            CHECK(*HwEntry(2, x, 4) == other);
+            CHECK(At(x, 4) != before);
+            if (dtr) {
+                const TileInfo &info = *__kiv_TileSystemInfo[1].pTileInfo;
+                CHECK(RamTileHolds(info, At(x, 4), a));
+                CHECK(info.pRefCount[At(x, 4)] == 1);
+                CHECK(info.pRefCount[0] == (size ? 64u : 32u) * 32 - 1);
+            } else {
+                CHECK(At(x, 4) == a);
+            }
+        }
+}
+
+TEST_CASE("32 x 64 maps: text from row 32 on lands in the lower screen block") {
+    // Every path that addresses an entry: printing, the plain writer called
+    // directly, and both again through tile reloading.
+    for (u32 dtr = 0; dtr < 2; ++dtr) {
+        INFO("writers: ", dtr ? "tile reloading" : "plain");
+        TextFixture fixture(2);
+        if (dtr)
+            fixture.Dtr();
+        else
+            fixture.Plain(1, 1, gSmallFont, kSmallSet);
+        kiv_BgTextPrint(1, 30, 31, 0, "12\n34");
+        (dtr ? __kiv_BgTextPrintCharDTR : __kiv_BgTextPrintChar)(1, 7, 63, '5');
+        const struct {
+            u32 x, y;
+            char c;
+        } expected[] = {{30, 31, '1'}, {31, 31, '2'}, {30, 32, '3'}, {31, 32, '4'}, {7, 63, '5'}};
+        for (const auto &e : expected) {
+            INFO("entry ", e.x, ", ", e.y);
+            const u16 rom = gSmallFont[strchr(kSmallSet, e.c) - kSmallSet];
+            if (dtr)
+                CHECK(RamTileHolds(*__kiv_TileSystemInfo[1].pTileInfo, At(e.x, e.y), rom));
+            else
+                CHECK(At(e.x, e.y) == rom);
+        }
+    }
+}

@@ -1,7 +1,7 @@
 // The background layer: tile sets and map sets placed in background video RAM by
 // screen block, and the background control registers built from them.
 #include "ham.h"
-#include "kiv_hw.h"
+#include "hw/bg.h"
 
 namespace {
 
@@ -17,14 +17,16 @@ namespace {
 #define HAM_CHECK(cond, description) ((void)sizeof(!(cond)))
 #endif
 
+using kiv::hw::BgControl;
+using kiv::hw::kMapSizes;
+using kiv::hw::MapSize;
+
 constexpr u32 kScreenBlocks = 32;
-constexpr u32 kScreenBlockBytes = 0x800;
-constexpr u32 kBlocksPerCharBase = 8;
+constexpr u32 kScreenBlockBytes = KIV_HW_SCREEN_BLOCK_BYTES;
+constexpr u32 kBlocksPerCharBase = kiv::hw::kBlocksPerCharBlock;
 constexpr u32 kCharBases = 4;
 constexpr u32 kMapSets = 8;
 
-constexpr u32 kRegDispCnt = KIV_MEM_IO + KIV_OFS_DISPCNT;
-constexpr u32 kRegBg0Cnt = KIV_MEM_IO + KIV_OFS_BG0CNT;
 constexpr u32 kDispCntMode = KIV_DISPCNT_MODE_MASK;
 constexpr u32 kDispCntForcedBlank = KIV_DISPCNT_FORCED_BLANK;
 constexpr u32 kDispCntBg0 = KIV_DISPCNT_BG0;
@@ -34,8 +36,6 @@ HamTileSet gTileSets[kCharBases];
 HamMapSet gMapSets[kMapSets];
 u32 gUsedBlocks;  // bit n: screen block n belongs to a set
 
-volatile u16 &Reg16(u32 address) { return *reinterpret_cast<volatile u16 *>(address); }
-
 u32 BlockMask(u32 first, u32 count) {
     return (count >= 32 ? 0xFFFFFFFFu : ((1u << count) - 1)) << first;
 }
@@ -43,10 +43,6 @@ u32 BlockMask(u32 first, u32 count) {
 bool Free(u32 first, u32 count) {
     return first + count <= kScreenBlocks && (gUsedBlocks & BlockMask(first, count)) == 0;
 }
-
-// Map sizes in tiles by rotation * 4 + size code.
-constexpr u16 kMapWidth[8] = {32, 64, 32, 64, 16, 32, 64, 128};
-constexpr u16 kMapHeight[8] = {32, 32, 64, 64, 16, 32, 64, 128};
 
 }  // namespace
 
@@ -89,7 +85,7 @@ HamTileSet *ham_InitTileSet(const void *pSrc, u16 SizeInHalfwords, u8 ColMode, u
     // A source in video RAM (the library passes the start of it) only reserves the room.
     const u32 src = ADDR(pSrc);
     if (pSrc != nullptr && (src < MEM_VRAM || src >= MEM_OAM)) {
-        volatile u16 *dest = reinterpret_cast<volatile u16 *>(MEM_VRAM + base * 0x4000u);
+        volatile u16 *dest = reinterpret_cast<volatile u16 *>(kiv::hw::CharBlock(base));
         const u16 *from = static_cast<const u16 *>(pSrc);
         for (u32 i = 0; i < SizeInHalfwords; ++i) dest[i] = from[i];
     }
@@ -106,7 +102,8 @@ HamMapSet *ham_InitMapEmptySet(u8 SizeCode, u8 Rotation) {
     HAM_CHECK(SizeCode < 4, "SizeCode must be 0..3.");
     HAM_CHECK(Rotation < 2, "Rotation must be 0 or 1.");
     const u32 index = Rotation * 4u + SizeCode;
-    const u32 bytes = kMapWidth[index] * kMapHeight[index] * (Rotation ? 1u : 2u);
+    const MapSize size = kMapSizes[index];
+    const u32 bytes = size.Width * size.Height * (Rotation ? 1u : 2u);
     const u32 blocks = (bytes + kScreenBlockBytes - 1) / kScreenBlockBytes;
     // Maps from the top of video RAM down, tile sets from the bottom up: the two
     // meet as late as possible.
@@ -125,9 +122,8 @@ HamMapSet *ham_InitMapEmptySet(u8 SizeCode, u8 Rotation) {
         }
     HAM_CHECK(set != nullptr, "All map sets are in use.");
     gUsedBlocks |= BlockMask(base, blocks);
-    *set = HamMapSet{static_cast<u8>(base), SizeCode, Rotation, static_cast<u8>(blocks), kMapWidth[index],
-                     kMapHeight[index], 1, 0};
-    volatile u32 *map = reinterpret_cast<volatile u32 *>(MEM_VRAM + base * kScreenBlockBytes);
+    *set = HamMapSet{static_cast<u8>(base), SizeCode, Rotation, static_cast<u8>(blocks), size.Width, size.Height, 1, 0};
+    volatile u32 *map = reinterpret_cast<volatile u32 *>(kiv::hw::ScreenBlock(base));
     for (u32 i = 0; i < bytes / 4; ++i) map[i] = 0;
     return set;
 }
@@ -145,23 +141,24 @@ void ham_InitBg(u32 BgNo, u32 Active, u32 Prio, u32 Mosaic) {
     HAM_CHECK(Prio < 4, "Prio must be 0..3.");
     const HamTileSet &tiles = *ham_bg[BgNo].ti;
     const HamMapSet &map = *ham_bg[BgNo].mi;
-    volatile u16 &control = Reg16(kRegBg0Cnt + 2 * BgNo);
+    volatile u16 &control = BgControl(BgNo);
     const u32 wrap = map.Rotation ? (control & kBgCntWrap) : 0;
-    control = static_cast<u16>(Prio | tiles.CharBase << 2 | (Mosaic ? 1u : 0u) << 6 | (tiles.ColMode ? 1u : 0u) << 7 |
-                               map.ScreenBase << 8 | wrap | map.SizeCode << 14);
+    control = static_cast<u16>(Prio | tiles.CharBase << KIV_BGCNT_CHAR_BASE_SHIFT | (Mosaic ? KIV_BGCNT_MOSAIC : 0u) |
+                               (tiles.ColMode ? KIV_BGCNT_256_COLOURS : 0u) | map.ScreenBase << KIV_BGCNT_SCREEN_BASE_SHIFT |
+                               wrap | map.SizeCode << KIV_BGCNT_SIZE_SHIFT);
     ham_SetBgVisible(BgNo, Active);
 }
 
 void ham_SetBgVisible(u32 BgNo, u32 Visible) {
     HAM_CHECK(BgNo < 4, "BgNo must be 0..3.");
-    volatile u16 &display = Reg16(kRegDispCnt);
+    volatile u16 &display = KIV_REG_DISPCNT;
     const u32 bit = kDispCntBg0 << BgNo;
     display = static_cast<u16>(Visible ? (display | bit) : (display & ~bit));
 }
 
 void ham_SetBgMode(u32 Mode) {
     HAM_CHECK(Mode <= 5, "Mode must be 0..5.");
-    volatile u16 &display = Reg16(kRegDispCnt);
+    volatile u16 &display = KIV_REG_DISPCNT;
     display = static_cast<u16>((display & ~(kDispCntMode | kDispCntForcedBlank)) | Mode);
 }
 
