@@ -39,7 +39,7 @@ KIV_BENCH("Objects") {
     // After a change (one object hidden and shown again) every object is checked.
     kiv_ObjSetVisible(kiv_ObjGetFirst(), TRUE);
     const u32 transmitChanged = kivb::Measure([] { kiv_ObjTransmit(); });
-    kivb::Row("kiv_ObjTransmit, the same after a change", transmitChanged, KIV_OBJ_COUNT);
+    kivb::Row("kiv_ObjTransmit, 128 + 32, IWRAM, after a change", transmitChanged, KIV_OBJ_COUNT);
     kiv_ObjQuit();
     kiv_ObjInit(gObjBufferIwram);
     CreateObjects(32);
@@ -55,7 +55,7 @@ KIV_BENCH("Objects") {
     kivb::Row("kiv_ObjTransmit, 128 objects + 32 groups, EWRAM", transmit, KIV_OBJ_COUNT);
     kiv_ObjSetVisible(kiv_ObjGetFirst(), TRUE);
     const u32 transmitChangedEwram = kivb::Measure([] { kiv_ObjTransmit(); });
-    kivb::Row("kiv_ObjTransmit, the same after a change", transmitChangedEwram, KIV_OBJ_COUNT);
+    kivb::Row("kiv_ObjTransmit, 128 + 32, EWRAM, after a change", transmitChangedEwram, KIV_OBJ_COUNT);
     const u32 raw = kivb::MeasureWarm([] {
         RegDmaDest = MEM_OAM;
         RegDmaSource = ADDR(gOamImage);
@@ -83,7 +83,7 @@ KIV_BENCH("Objects") {
     kivb::Note("store-multiple of the entry's two words (3) and seven instructions (the record's address,");
     kivb::Note("the next link, five that check the flags: shown, nothing to upload, already in this entry;");
     kivb::Note("and the end of the list, in one branch on the carry): about 16 cycles an object from");
-    kivb::Note("internal RAM and 31 from external RAM (the rows \"after a change\"). A walk that changed");
+    kivb::Note("internal RAM and 31 from external RAM (the rows 'after a change'). A walk that changed");
     kivb::Note("nothing records how many objects it copied, and until a function changes visibility,");
     kivb::Note("graphics, the list or the records, the next transmits copy that many without checks: a");
     kivb::Note("load-multiple of eight bytes (4 cycles, 13 from external RAM), the store (3) and two");

@@ -21,18 +21,20 @@ namespace hw = kiv::hw;
 
 extern "C" {
 
-// The module's state, all of it here: the code in internal RAM reads the records,
-// the list and the free handles, and owns the allocation map and its hint.
-ObjInfo *__kiv_ObjInfo = nullptr;
-u8 *__kiv_ObjStack = nullptr;
-u16 *__kiv_ObjAllocMap = nullptr;
-u32 __kiv_ObjCount = 0;
-u32 __kiv_ObjFirst = 0;
-u32 __kiv_ObjLast = 0;
-u32 __kiv_ObjAllocPrevMatch = hw::EncodeAllocHint(0);
-u32 __kiv_ObjMosaicSize = 0;
-// Read by every transmit: in internal RAM.
-__attribute__((section(".iwram_bss.kivObj"))) u32 kivObjListSettled;
+// The module's state, all of it here and in internal RAM: the code in internal RAM
+// reads the records, the list and the free handles at one cycle a word, and owns the
+// allocation map and its hint.
+#define KIV_OBJ_STATE __attribute__((section(".iwram_data.kivObj")))
+KIV_OBJ_STATE ObjInfo *__kiv_ObjInfo = nullptr;
+KIV_OBJ_STATE u8 *__kiv_ObjStack = nullptr;
+KIV_OBJ_STATE u16 *__kiv_ObjAllocMap = nullptr;
+KIV_OBJ_STATE u32 __kiv_ObjCount = 0;
+KIV_OBJ_STATE u32 __kiv_ObjFirst = 0;
+KIV_OBJ_STATE u32 __kiv_ObjLast = 0;
+KIV_OBJ_STATE u32 __kiv_ObjAllocPrevMatch = hw::EncodeAllocHint(0);
+KIV_OBJ_STATE u32 __kiv_ObjMosaicSize = 0;
+KIV_OBJ_STATE u32 kivObjListSettled = 0;
+#undef KIV_OBJ_STATE
 
 // The rotation/scaling module's groups, four halfwords each. A weak reference: a
 // game that never uses rotation/scaling does not link that module at all, and
