@@ -134,7 +134,7 @@ KIV_BENCH("Maps: where the cycles of the tile path go") {
     kivb::Note("32-entry screen block) and run each piece with a pointer step; the tile drawers place each");
     kivb::Note("entry inline from internal work RAM and call the load, also there, for a tile not loaded");
     kivb::Note("yet; a public kiv_TileSetMapTile call per entry would cost about 440.");
-    kivb::Note("Release variant: kiv_MapScroll is ARM code in internal work RAM (5.2 KB) and, on a map");
+    kivb::Note("Release variant: kiv_MapScroll is ARM code in internal work RAM (5.1 KB) and, on a map");
     kivb::Note("with the library's own text drawers, runs their loops inline: no call per step, row, job or");
     kivb::Note("entry. On a tile reloading map of 16-colour tiles it reads the tile set's fields and the");
     kivb::Note("free queue's head and length once for the whole scroll and loads inline, copying 8 words");
