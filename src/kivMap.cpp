@@ -603,6 +603,7 @@ __kiv_MapScrollTileDrawRow:
 .Lrel_next:
     subs r9, r9, #1
     bne .Lrel_entry
+.Lrel_pieces:
     ldr r12, [r1, #24]
     cmp r12, #0
     bne .Lrel_piece
@@ -626,17 +627,24 @@ __kiv_MapScrollTileDrawRow:
     mov lr, lr, lsl #1
     mov r11, r10, lsr #1
     strh r11, [r2, lr]
-    b .Lrel_next
+    subs r9, r9, #1
+    bne .Lrel_entry
+    b .Lrel_pieces
 
 @ The draw: r2 the source, r3 the entry, r4 romToRam, r5 the counts, r6 the
-@ palette bits, r9 the piece; \srcStep and \destStep an immediate or r7.
-.macro kivTileDraw srcStep, destStep
+@ palette bits, r9 the piece; \srcStep and \destStep an immediate or r7; with
+@ \head7 the queue's head in r7 (the steps immediate).
+.macro kivTileDraw srcStep, destStep, head7
     mov r1, sp
     ldr r4, [r0, #8]            @ romToRam
     ldr r5, [r0, #20]           @ refCount
     ldr r6, [r0, #36]           @ palBits
     ldr r2, [r1, #28]           @ src
+.if \head7
+    ldr r7, [r0, #40]           @ head
+.else
     ldr r7, [r1, #32]           @ srcStep
+.endif
 .Lpiece\@:
     kivTilePiece
     ldr lr, [r1, #36]           @ left
@@ -657,9 +665,9 @@ __kiv_MapScrollTileDrawRow:
     strh lr, [r5, r12]
     orr r11, r11, r6
     strh r11, [r3], \destStep
-.Lnext\@:
     subs r9, r9, #1
     bne .Lentry\@
+.Lpieces\@:
     ldr r12, [r1, #24]
     cmp r12, #0
     beq .Ldone\@
@@ -671,6 +679,9 @@ __kiv_MapScrollTileDrawRow:
     str lr, [r1, #36]
     b .Lpiece\@
 .Ldone\@:
+.if \head7
+    str r7, [r0, #40]
+.endif
     add sp, sp, #48
     pop {r3-r11, lr}
     bx lr
@@ -678,6 +689,14 @@ __kiv_MapScrollTileDrawRow:
 @ (the pass, at sp) and r8 serve as scratch.
 .Lload\@:
     ldr r1, [r0, #24]           @ ramTileList
+.if \head7
+    mov r11, r7, lsl #1
+    ldrh r11, [r1, r11]         @ the RAM tile
+    ldr r1, [r0, #12]           @ numRam
+    add r7, r7, #1
+    cmp r7, r1
+    moveq r7, #0
+.else
     ldr r8, [r0, #40]           @ head
     mov r11, r8, lsl #1
     ldrh r11, [r1, r11]         @ the RAM tile
@@ -686,6 +705,7 @@ __kiv_MapScrollTileDrawRow:
     cmp r8, r1
     moveq r8, #0
     str r8, [r0, #40]
+.endif
     ldr r8, [r0, #28]           @ used
     add r8, r8, #1
     str r8, [r0, #28]
@@ -707,13 +727,15 @@ __kiv_MapScrollTileDrawRow:
     ldm r10, {r1, r11, r12, lr}
     stm r8, {r1, r11, r12, lr}
     mov r1, sp
-    b .Lnext\@
+    subs r9, r9, #1
+    bne .Lentry\@
+    b .Lpieces\@
 .endm
 
 .Ldraw_column:
-    kivTileDraw r7, #64
+    kivTileDraw r7, #64, 0
 .Ldraw_row:
-    kivTileDraw #2, #2
+    kivTileDraw #2, #2, 1
     .purgem kivTileDraw
     .purgem kivWrap
     .purgem kivTilePiece
