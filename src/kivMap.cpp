@@ -578,41 +578,20 @@ __kiv_MapScrollTileDrawRow:
 
 @ The release: r2 the free queue, r4 its length (written back at the end), r7 its
 @ head, r5 the counts, r6 twice the RAM tiles, r8 the entry step, r9 the piece.
-.Lrel_body:
-    mov r1, sp
-    ldr r2, [r0, #24]           @ ramTileList
-    ldr r4, [r0, #28]           @ used
-    ldr r7, [r0, #40]           @ head
-    ldr r5, [r0, #20]           @ refCount
-    ldr r6, [r0, #12]
-    mov r6, r6, lsl #1          @ numRam * 2
-    ldr r8, [r1, #20]           @ destStep
-.Lrel_piece:
-    kivTilePiece
-    kivTilePieceEnd
-.Lrel_entry:
+.macro kivReleaseOne free, back
     ldrh r10, [r3], r8
     mov r10, r10, lsl #22
     mov r10, r10, lsr #21       @ the entry's RAM tile * 2
     cmp r10, r6
-    bhs .Lrel_next
+    bhs \back
     ldrh r11, [r5, r10]
     subs r11, r11, #1           @ carry clear: no references to drop
     strcsh r11, [r5, r10]
-    beq .Lrel_free              @ the last one
-.Lrel_next:
-    subs r9, r9, #1
-    bne .Lrel_entry
-.Lrel_pieces:
-    ldr r12, [r1, #24]
-    cmp r12, #0
-    bne .Lrel_piece
-    str r4, [r0, #28]
-    add sp, sp, #48
-    pop {r3-r11, lr}
-    bx lr
+    beq \free                   @ the last one
+\back:
+.endm
 @ The ROM tile is no longer loaded; its RAM tile goes to the back of the queue.
-.Lrel_free:
+.macro kivReleaseFree
     ldr lr, [r0, #16]           @ ramTileAux
     ldrh lr, [lr, r10]          @ the ROM tile it held
     ldr r11, [r0, #8]           @ romToRam
@@ -630,64 +609,57 @@ __kiv_MapScrollTileDrawRow:
     subs r9, r9, #1
     bne .Lrel_entry
     b .Lrel_pieces
+.endm
+
+.Lrel_body:
+    mov r1, sp
+    ldr r2, [r0, #24]           @ ramTileList
+    ldr r4, [r0, #28]           @ used
+    ldr r7, [r0, #40]           @ head
+    ldr r5, [r0, #20]           @ refCount
+    ldr r6, [r0, #12]
+    mov r6, r6, lsl #1          @ numRam * 2
+    ldr r8, [r1, #20]           @ destStep
+.Lrel_piece:
+    kivTilePiece
+    kivTilePieceEnd
+.Lrel_entry:
+    kivReleaseOne .Lrel_free, .Lrel_next
+    subs r9, r9, #1
+    bne .Lrel_entry
+.Lrel_pieces:
+    ldr r12, [r1, #24]
+    cmp r12, #0
+    bne .Lrel_piece
+    str r4, [r0, #28]
+    add sp, sp, #48
+    pop {r3-r11, lr}
+    bx lr
+.Lrel_free:
+    kivReleaseFree
+    .purgem kivReleaseOne
+    .purgem kivReleaseFree
 
 @ The draw: r2 the source, r3 the entry, r4 romToRam, r5 the counts, r6 the
-@ palette bits, r9 the piece; \srcStep and \destStep an immediate or r7; with
-@ \head7 the queue's head in r7 (the steps immediate).
-.macro kivTileDraw srcStep, destStep, head7
-    mov r1, sp
-    ldr r4, [r0, #8]            @ romToRam
-    ldr r5, [r0, #20]           @ refCount
-    ldr r6, [r0, #36]           @ palBits
-    ldr r2, [r1, #28]           @ src
-.if \head7
-    ldr r7, [r0, #40]           @ head
-.else
-    ldr r7, [r1, #32]           @ srcStep
-.endif
-.Lpiece\@:
-    kivTilePiece
-    ldr lr, [r1, #36]           @ left
-    cmp r9, lr
-    movhi r9, lr
-    sub lr, lr, r9
-    str lr, [r1, #36]
-    kivTilePieceEnd
-.Lentry\@:
+@ palette bits, r9 the piece, two entries a turn; \srcStep and \destStep an
+@ immediate or r7; with \head7 the queue's head in r7 (the steps immediate).
+.macro kivDrawOne srcStep, destStep, load, back
     ldrh r10, [r2], \srcStep    @ the ROM tile
     mov r12, r10, lsl #1
     ldrsh r11, [r4, r12]        @ its RAM tile, -1 when not loaded
     cmn r11, #1
-    beq .Lload\@
+    beq \load
     mov r12, r11, lsl #1
     ldrh lr, [r5, r12]
     add lr, lr, #1
     strh lr, [r5, r12]
     orr r11, r11, r6
     strh r11, [r3], \destStep
-    subs r9, r9, #1
-    bne .Lentry\@
-.Lpieces\@:
-    ldr r12, [r1, #24]
-    cmp r12, #0
-    beq .Ldone\@
-    ldr lr, [r1, #36]
-    cmp lr, #0
-    bne .Lpiece\@
-    ldr r2, [r1, #40]           @ the map wraps
-    ldr lr, [r1, #44]
-    str lr, [r1, #36]
-    b .Lpiece\@
-.Ldone\@:
-.if \head7
-    str r7, [r0, #40]
-.endif
-    add sp, sp, #48
-    pop {r3-r11, lr}
-    bx lr
+\back:
+.endm
 @ The oldest free RAM tile, its tables, the entry, and the graphics from ROM. r1
 @ (the pass, at sp) and r8 serve as scratch.
-.Lload\@:
+.macro kivDrawLoad destStep, head7, back
     ldr r1, [r0, #24]           @ ramTileList
 .if \head7
     mov r11, r7, lsl #1
@@ -727,9 +699,57 @@ __kiv_MapScrollTileDrawRow:
     ldm r10, {r1, r11, r12, lr}
     stm r8, {r1, r11, r12, lr}
     mov r1, sp
-    subs r9, r9, #1
+    b \back
+.endm
+.macro kivTileDraw srcStep, destStep, head7
+    mov r1, sp
+    ldr r4, [r0, #8]            @ romToRam
+    ldr r5, [r0, #20]           @ refCount
+    ldr r6, [r0, #36]           @ palBits
+    ldr r2, [r1, #28]           @ src
+.if \head7
+    ldr r7, [r0, #40]           @ head
+.else
+    ldr r7, [r1, #32]           @ srcStep
+.endif
+.Lpiece\@:
+    kivTilePiece
+    ldr lr, [r1, #36]           @ left
+    cmp r9, lr
+    movhi r9, lr
+    sub lr, lr, r9
+    str lr, [r1, #36]
+    kivTilePieceEnd
+    tst r9, #1
+    addne r9, r9, #1
+    bne .Lodd\@
+.Lentry\@:
+    kivDrawOne \srcStep, \destStep, .LloadA\@, .LbackA\@
+.Lodd\@:
+    kivDrawOne \srcStep, \destStep, .LloadB\@, .LbackB\@
+    subs r9, r9, #2
     bne .Lentry\@
-    b .Lpieces\@
+    ldr r12, [r1, #24]
+    cmp r12, #0
+    beq .Ldone\@
+    ldr lr, [r1, #36]
+    cmp lr, #0
+    bne .Lpiece\@
+    ldr r2, [r1, #40]           @ the map wraps
+    ldr lr, [r1, #44]
+    str lr, [r1, #36]
+    b .Lpiece\@
+.Ldone\@:
+.if \head7
+    str r7, [r0, #40]
+.endif
+    add sp, sp, #48
+    pop {r3-r11, lr}
+    bx lr
+.LloadA\@:
+    kivDrawLoad \destStep, \head7, .LbackA\@
+.LloadB\@:
+    kivDrawLoad \destStep, \head7, .LbackB\@
 .endm
 
 .Ldraw_column:
@@ -737,6 +757,8 @@ __kiv_MapScrollTileDrawRow:
 .Ldraw_row:
     kivTileDraw #2, #2, 1
     .purgem kivTileDraw
+    .purgem kivDrawOne
+    .purgem kivDrawLoad
     .purgem kivWrap
     .purgem kivTilePiece
     .purgem kivTilePieceEnd
