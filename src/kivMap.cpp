@@ -472,11 +472,10 @@ __kiv_MapScrollTileReleaseColumn:
     mov r5, #6
     mov r8, #64
     stmia sp, {r4, lr}          @ base, p
-    add r12, sp, #8
-    stmia r12, {r6, r7, r8}     @ mask, shift31, shift32, destStep (below)
-    str r5, [sp, #12]
-    str r7, [sp, #16]
-    str r8, [sp, #20]
+    str r6, [sp, #8]            @ mask
+    str r5, [sp, #12]           @ shift31
+    str r7, [sp, #16]           @ shift32: the row shift
+    str r8, [sp, #20]           @ destStep
     b .Lrel_body
     .size __kiv_MapScrollTileReleaseColumn, .-__kiv_MapScrollTileReleaseColumn
 
@@ -520,10 +519,9 @@ __kiv_MapScrollTileDrawColumn:
     stmia sp, {r4, lr}          @ base, p
     mov r5, #6
     mov r11, #64
-    add r12, sp, #8
-    stmia r12, {r6, r7}         @ mask, (shift31 below), shift32 = rowShift
-    str r5, [sp, #12]
-    str r7, [sp, #16]
+    str r6, [sp, #8]            @ mask
+    str r5, [sp, #12]           @ shift31
+    str r7, [sp, #16]           @ shift32: the row shift
     str r11, [sp, #20]          @ destStep
     mov lr, r9, lsl #1
     str lr, [sp, #32]           @ srcStep: a map row
