@@ -2,7 +2,6 @@
 // row and column updates behind every drawer call, scrolling and the transmit of
 // positions.
 #include <stddef.h>
-#include <type_traits>
 
 #include "kivMapDrawInternal.h"
 
