@@ -1,7 +1,7 @@
 // Maps larger than the hardware map: records, creation, bounds, conversions, the
 // row and column updates behind every drawer call, scrolling and the transmit of
 // positions.
-#include <type_traits>
+#include <stddef.h>
 
 #include "kivMapDrawInternal.h"
 
@@ -338,29 +338,491 @@ KIV_INLINE void StepInline(s32 &pos, s32 length, u32 band, Release &&release, Dr
     for (s32 i = 0; i < crossed; ++i) draw(forward ? oldFirst + size + i : newFirst + i);
 }
 
-// The steps of a scroll on a tile reloading map, with one placer for all of them.
-template <class P>
-KIV_INLINE void TileSteps(MapScrollInfo &m, BandView &b, P placer, s32 dX, s32 dY) {
-    const u32 pitch = static_cast<u32>(b.sizeX);
-    auto column = [&](s32 index, auto mode) KIV_LAMBDA_INLINE {
-        ForEachColumnJob(b, index, 0, [&](const MapDrawerJob &job) KIV_LAMBDA_INLINE {
-            TileColumnRun<decltype(mode)::value>(placer, &job, pitch, "kiv_MapScroll");
-        });
-    };
-    auto row = [&](s32 index, auto mode) KIV_LAMBDA_INLINE {
-        ForEachRowJob(b, index, 0, [&](const MapDrawerJob &job) KIV_LAMBDA_INLINE {
-            TileRowRun<decltype(mode)::value>(placer, &job, "kiv_MapScroll");
-        });
-    };
-    using Release = std::integral_constant<u32, MAP_UPDATE_RELEASE>;
-    using Draw = std::integral_constant<u32, MAP_UPDATE_DRAW>;
+// A scroll on a tile reloading map of 16-colour tiles. Each pass (the column or
+// row that leaves, released, or the one uncovered, drawn) runs in hand-written ARM
+// below, with the tables every entry needs in registers and the common case, a tile
+// loaded already, falling through; loading and freeing a tile branch out of the
+// loop. The set's fields and the free queue's head and length are read once for
+// the scroll into internal RAM, and the queue written back at its end.
+struct TileScrollState {
+    // The set's first eight fields, in its order.
+    const u8 *tileData;
+    u32 numRom;
+    const s16 *romToRam;  // TILE_UNUSED read signed is -1
+    u32 numRam;
+    u16 *ramTileAux;
+    u16 *refCount;
+    u16 *ramTileList;
+    u32 used;
+    u32 vramBase;
+    u32 palBits;
+    u32 head;
+    u16 *listHead;
+};
+
+// What the passes need of the band and its hardware map, read once for the scroll.
+struct TileScrollBand {
+    u8 *hwMap;
+    u32 widthMask;   // hardware width - 1
+    u32 heightMask;  // hardware height - 1
+    u32 rowShift;    // of the lower blocks: 6, or 7 on a map 64 wide
+    const u16 *pData;
+    u32 sizeX, sizeY;
+    u32 quantityX, quantityY;
+};
+static_assert(offsetof(TileScrollBand, pData) == 16 && offsetof(TileScrollBand, quantityY) == 32);
+
+// One pass, built on the stack by the pass's entry: `n` entries from hardware
+// position `p` (column or row, masked by `mask`), each at offset
+// ((p & 31) << shift31) | ((p & 32) << shift32) from `base`; a draw reads the map
+// from `src`, `left` elements before it wraps to `first` (then `length` more).
+struct TileScrollPass {
+    u8 *base;
+    u32 p;
+    u32 mask;
+    u32 shift31;
+    u32 shift32;
+    u32 destStep;
+    u32 n;
+    const u16 *src;
+    u32 srcStep;
+    u32 left;
+    const u16 *first;
+    u32 length;
+};
+static_assert(offsetof(TileScrollPass, destStep) == 20 && offsetof(TileScrollPass, src) == 28 &&
+              offsetof(TileScrollPass, length) == 44 && sizeof(TileScrollPass) == 48);
+
+extern "C" {
+// A column `index` of the band whose first row is `first`, or a row `index` of the
+// band whose first column is `first`: released (the entries that leave) or drawn.
+void __kiv_MapScrollTileReleaseColumn(TileScrollState *state, const TileScrollBand *band, s32 index, s32 first);
+void __kiv_MapScrollTileDrawColumn(TileScrollState *state, const TileScrollBand *band, s32 index, s32 first);
+void __kiv_MapScrollTileReleaseRow(TileScrollState *state, const TileScrollBand *band, s32 index, s32 first);
+void __kiv_MapScrollTileDrawRow(TileScrollState *state, const TileScrollBand *band, s32 index, s32 first);
+
+// A row or column outside the map, wrapped into it.
+KIV_MAP_SCROLL_CODE u32 __kiv_MapScrollWrap(s32 v, s32 n) { return Wrap(v, n); }
+}
+
+// The pieces of a pass are cut where the hardware entries stop being evenly spaced
+// (a 32-entry screen block) and, for a draw, where the map wraps; the entries go in
+// the same order as through the drawers, so that the free queue comes out the same.
+asm(R"(
+    .section .iwram.kivMap.scroll,"ax",%progbits
+    .arm
+    .align 2
+
+@ \v = \v modulo \n (registers r4 to r11); the division only outside the map.
+.macro kivWrap v, n
+    cmp \v, \n
+    blo 1f
+    push {r0-r3, r12, lr}
+    mov r0, \v
+    mov r1, \n
+    bl __kiv_MapScrollWrap
+    mov \v, r0
+    pop {r0-r3, r12, lr}
+1:
+.endm
+
+@ r9 = the piece (at most 32 - (p & 31) and n); r10 = p, r11 = p & 31.
+.macro kivTilePiece
+    ldr r10, [r1, #4]
+    and r11, r10, #31
+    rsb r9, r11, #32
+    ldr r12, [r1, #24]
+    cmp r9, r12
+    movhi r9, r12
+.endm
+@ r3 = the piece's first entry; p and n advanced past it.
+.macro kivTilePieceEnd
+    ldr r12, [r1, #24]
+    sub r12, r12, r9
+    str r12, [r1, #24]
+    ldr r12, [r1, #12]
+    mov r11, r11, lsl r12
+    and r12, r10, #32
+    ldr lr, [r1, #16]
+    orr r11, r11, r12, lsl lr
+    ldr r3, [r1]
+    add r3, r3, r11
+    add r10, r10, r9
+    ldr r12, [r1, #8]
+    and r10, r10, r12
+    str r10, [r1, #4]
+.endm
+
+@ r0 the state, r1 the band, r2 the index, r3 the band's first row or column.
+    .global __kiv_MapScrollTileReleaseColumn
+    .type __kiv_MapScrollTileReleaseColumn, %function
+__kiv_MapScrollTileReleaseColumn:
+    push {r3-r11, lr}
+    sub sp, sp, #48
+    ldm r1, {r4-r7}             @ hwMap, widthMask, heightMask, rowShift
+    ldr r12, [r1, #32]
+    str r12, [sp, #24]          @ n
+    and r5, r2, r5
+    and lr, r5, #31
+    add r4, r4, lr, lsl #1
+    and lr, r5, #32
+    add r4, r4, lr, lsl #6
+    and lr, r3, r6
+    mov r5, #6
+    mov r8, #64
+    stmia sp, {r4, lr}          @ base, p
+    str r6, [sp, #8]            @ mask
+    str r5, [sp, #12]           @ shift31
+    str r7, [sp, #16]           @ shift32: the row shift
+    str r8, [sp, #20]           @ destStep
+    b .Lrel_body
+    .size __kiv_MapScrollTileReleaseColumn, .-__kiv_MapScrollTileReleaseColumn
+
+    .global __kiv_MapScrollTileReleaseRow
+    .type __kiv_MapScrollTileReleaseRow, %function
+__kiv_MapScrollTileReleaseRow:
+    push {r3-r11, lr}
+    sub sp, sp, #48
+    ldm r1, {r4-r7}             @ hwMap, widthMask, heightMask, rowShift
+    ldr r12, [r1, #28]
+    str r12, [sp, #24]          @ n
+    and r6, r2, r6
+    and lr, r6, #31
+    add r4, r4, lr, lsl #6
+    and lr, r6, #32
+    add r4, r4, lr, lsl r7
+    and lr, r3, r5
+    mov r6, #1
+    mov r7, #6
+    mov r8, #2
+    stmia sp, {r4, lr}          @ base, p
+    add r12, sp, #8
+    stmia r12, {r5-r8}          @ mask, shift31, shift32, destStep
+    b .Lrel_body
+    .size __kiv_MapScrollTileReleaseRow, .-__kiv_MapScrollTileReleaseRow
+
+    .global __kiv_MapScrollTileDrawColumn
+    .type __kiv_MapScrollTileDrawColumn, %function
+__kiv_MapScrollTileDrawColumn:
+    push {r3-r11, lr}
+    sub sp, sp, #48
+    ldm r1, {r4-r12}            @ hwMap, widthMask, heightMask, rowShift, pData, sizeX, sizeY, quantityX, quantityY
+    str r12, [sp, #24]          @ n
+    str r10, [sp, #44]          @ length
+    and r5, r2, r5
+    and lr, r5, #31
+    add r4, r4, lr, lsl #1
+    and lr, r5, #32
+    add r4, r4, lr, lsl #6
+    and lr, r3, r6
+    stmia sp, {r4, lr}          @ base, p
+    mov r5, #6
+    mov r11, #64
+    str r6, [sp, #8]            @ mask
+    str r5, [sp, #12]           @ shift31
+    str r7, [sp, #16]           @ shift32: the row shift
+    str r11, [sp, #20]          @ destStep
+    mov lr, r9, lsl #1
+    str lr, [sp, #32]           @ srcStep: a map row
+    mov r4, r2
+    kivWrap r4, r9
+    add r8, r8, r4, lsl #1      @ the map column
+    str r8, [sp, #40]           @ first
+    mov r4, r3
+    kivWrap r4, r10             @ the first map row
+    sub lr, r10, r4
+    str lr, [sp, #36]           @ left
+    mul lr, r4, r9
+    add r8, r8, lr, lsl #1
+    str r8, [sp, #28]           @ src
+    b .Ldraw_column
+    .size __kiv_MapScrollTileDrawColumn, .-__kiv_MapScrollTileDrawColumn
+
+    .global __kiv_MapScrollTileDrawRow
+    .type __kiv_MapScrollTileDrawRow, %function
+__kiv_MapScrollTileDrawRow:
+    push {r3-r11, lr}
+    sub sp, sp, #48
+    ldm r1, {r4-r11}            @ hwMap, widthMask, heightMask, rowShift, pData, sizeX, sizeY, quantityX
+    str r11, [sp, #24]          @ n
+    str r9, [sp, #44]           @ length
+    and r6, r2, r6
+    and lr, r6, #31
+    add r4, r4, lr, lsl #6
+    and lr, r6, #32
+    add r4, r4, lr, lsl r7
+    and lr, r3, r5
+    stmia sp, {r4, lr}          @ base, p
+    mov r6, #1
+    mov r7, #6
+    mov r11, #2
+    add r12, sp, #8
+    stmia r12, {r5, r6, r7, r11} @ mask, shift31, shift32, destStep
+    str r11, [sp, #32]          @ srcStep
+    mov r4, r2
+    kivWrap r4, r10             @ the map row
+    mul lr, r4, r9
+    add r8, r8, lr, lsl #1
+    str r8, [sp, #40]           @ first
+    mov r4, r3
+    kivWrap r4, r9              @ the first map column
+    add lr, r8, r4, lsl #1
+    str lr, [sp, #28]           @ src
+    sub lr, r9, r4
+    str lr, [sp, #36]           @ left
+    b .Ldraw_row
+    .size __kiv_MapScrollTileDrawRow, .-__kiv_MapScrollTileDrawRow
+
+@ The release: r2 the free queue, r4 its length (written back at the end), r7 its
+@ head, r5 the counts, r6 twice the RAM tiles, r8 the entry step, r9 the piece.
+.macro kivReleaseOne free, back
+    ldrh r10, [r3], r8
+    mov r10, r10, lsl #22
+    mov r10, r10, lsr #21       @ the entry's RAM tile * 2
+    cmp r10, r6
+    bhs \back
+    ldrh r11, [r5, r10]
+    subs r11, r11, #1           @ carry clear: no references to drop
+    strcsh r11, [r5, r10]
+    beq \free                   @ the last one
+\back:
+.endm
+@ The ROM tile is no longer loaded; its RAM tile goes to the back of the queue.
+.macro kivReleaseFree
+    ldr lr, [r0, #16]           @ ramTileAux
+    ldrh lr, [lr, r10]          @ the ROM tile it held
+    ldr r11, [r0, #8]           @ romToRam
+    add lr, r11, lr, lsl #1
+    mvn r11, #0
+    strh r11, [lr]
+    add lr, r7, r6, lsr #1      @ the back: head + free tiles
+    sub lr, lr, r4
+    cmp lr, r6, lsr #1
+    subhs lr, lr, r6, lsr #1
+    sub r4, r4, #1
+    mov lr, lr, lsl #1
+    mov r11, r10, lsr #1
+    strh r11, [r2, lr]
+    subs r9, r9, #1
+    bne .Lrel_entry
+    b .Lrel_pieces
+.endm
+
+.Lrel_body:
+    mov r1, sp
+    ldr r2, [r0, #24]           @ ramTileList
+    ldr r4, [r0, #28]           @ used
+    ldr r7, [r0, #40]           @ head
+    ldr r5, [r0, #20]           @ refCount
+    ldr r6, [r0, #12]
+    mov r6, r6, lsl #1          @ numRam * 2
+    ldr r8, [r1, #20]           @ destStep
+.Lrel_piece:
+    kivTilePiece
+    kivTilePieceEnd
+.Lrel_entry:
+    kivReleaseOne .Lrel_free, .Lrel_next
+    subs r9, r9, #1
+    bne .Lrel_entry
+.Lrel_pieces:
+    ldr r12, [r1, #24]
+    cmp r12, #0
+    bne .Lrel_piece
+    str r4, [r0, #28]
+    add sp, sp, #48
+    pop {r3-r11, lr}
+    bx lr
+.Lrel_free:
+    kivReleaseFree
+    .purgem kivReleaseOne
+    .purgem kivReleaseFree
+
+@ The draw: r2 the source, r3 the entry, r4 romToRam, r5 the counts, r6 the
+@ palette bits, r9 the piece, two entries a turn; \srcStep and \destStep an
+@ immediate or r7; with \head7 the queue's head in r7 (the steps immediate).
+.macro kivDrawOne srcStep, destStep, load, back
+    ldrh r10, [r2], \srcStep    @ the ROM tile
+    mov r12, r10, lsl #1
+    ldrsh r11, [r4, r12]        @ its RAM tile, -1 when not loaded
+    cmn r11, #1
+    beq \load
+    mov r12, r11, lsl #1
+    ldrh lr, [r5, r12]
+    add lr, lr, #1
+    strh lr, [r5, r12]
+    orr r11, r11, r6
+    strh r11, [r3], \destStep
+\back:
+.endm
+@ The oldest free RAM tile, its tables, the entry, and the graphics from ROM. r1
+@ (the pass, at sp) and r8 serve as scratch.
+.macro kivDrawLoad destStep, head7, back
+    ldr r1, [r0, #24]           @ ramTileList
+.if \head7
+    mov r11, r7, lsl #1
+    ldrh r11, [r1, r11]         @ the RAM tile
+    ldr r1, [r0, #12]           @ numRam
+    add r7, r7, #1
+    cmp r7, r1
+    moveq r7, #0
+.else
+    ldr r8, [r0, #40]           @ head
+    mov r11, r8, lsl #1
+    ldrh r11, [r1, r11]         @ the RAM tile
+    ldr r1, [r0, #12]           @ numRam
+    add r8, r8, #1
+    cmp r8, r1
+    moveq r8, #0
+    str r8, [r0, #40]
+.endif
+    ldr r8, [r0, #28]           @ used
+    add r8, r8, #1
+    str r8, [r0, #28]
+    mov r12, r10, lsl #1
+    strh r11, [r4, r12]         @ romToRam[rom] = ram
+    ldr r1, [r0, #16]
+    mov r12, r11, lsl #1
+    strh r10, [r1, r12]         @ ramTileAux[ram] = rom
+    mov lr, #1
+    strh lr, [r5, r12]          @ refCount[ram] = 1
+    ldr r1, [r0]                @ tileData
+    add r10, r1, r10, lsl #5
+    ldr r8, [r0, #32]           @ vramBase
+    add r8, r8, r11, lsl #5
+    orr r11, r11, r6
+    strh r11, [r3], \destStep
+    ldm r10!, {r1, r11, r12, lr}
+    stm r8!, {r1, r11, r12, lr}
+    ldm r10, {r1, r11, r12, lr}
+    stm r8, {r1, r11, r12, lr}
+    mov r1, sp
+    b \back
+.endm
+.macro kivTileDraw srcStep, destStep, head7
+    mov r1, sp
+    ldr r4, [r0, #8]            @ romToRam
+    ldr r5, [r0, #20]           @ refCount
+    ldr r6, [r0, #36]           @ palBits
+    ldr r2, [r1, #28]           @ src
+.if \head7
+    ldr r7, [r0, #40]           @ head
+.else
+    ldr r7, [r1, #32]           @ srcStep
+.endif
+.Lpiece\@:
+    kivTilePiece
+    ldr lr, [r1, #36]           @ left
+    cmp r9, lr
+    movhi r9, lr
+    sub lr, lr, r9
+    str lr, [r1, #36]
+    kivTilePieceEnd
+    tst r9, #1
+    addne r9, r9, #1
+    bne .Lodd\@
+.Lentry\@:
+    kivDrawOne \srcStep, \destStep, .LloadA\@, .LbackA\@
+.Lodd\@:
+    kivDrawOne \srcStep, \destStep, .LloadB\@, .LbackB\@
+    subs r9, r9, #2
+    bne .Lentry\@
+    ldr r12, [r1, #24]
+    cmp r12, #0
+    beq .Ldone\@
+    ldr lr, [r1, #36]
+    cmp lr, #0
+    bne .Lpiece\@
+    ldr r2, [r1, #40]           @ the map wraps
+    ldr lr, [r1, #44]
+    str lr, [r1, #36]
+    b .Lpiece\@
+.Ldone\@:
+.if \head7
+    str r7, [r0, #40]
+.endif
+    add sp, sp, #48
+    pop {r3-r11, lr}
+    bx lr
+.LloadA\@:
+    kivDrawLoad \destStep, \head7, .LbackA\@
+.LloadB\@:
+    kivDrawLoad \destStep, \head7, .LbackB\@
+.endm
+
+.Ldraw_column:
+    kivTileDraw r7, #64, 0
+.Ldraw_row:
+    kivTileDraw #2, #2, 1
+    .purgem kivTileDraw
+    .purgem kivDrawOne
+    .purgem kivDrawLoad
+    .purgem kivWrap
+    .purgem kivTilePiece
+    .purgem kivTilePieceEnd
+    .text
+)");
+
+class TileScroll {
+  public:
+    KIV_MEMBER_INLINE TileScroll(const TileSystemInfo &bg, const BandView &b) : info_(bg.pTileInfo) {
+        const TileInfo &set = *info_;
+        s_.tileData = static_cast<const u8 *>(set.pTileData);
+        s_.numRom = set.NumTilesRom;
+        s_.romToRam = reinterpret_cast<const s16 *>(set.pRomToRam);
+        s_.numRam = set.NumTilesRam;
+        s_.ramTileAux = set.pRamTileAux;
+        s_.refCount = set.pRefCount;
+        s_.ramTileList = set.pRamTileList;
+        s_.used = set.RamTileListPos;
+        s_.vramBase = set.VramTileBase;
+        s_.palBits = bg.PalBits;
+        s_.listHead = kiv::tile::ListHead(info_);
+        s_.head = *s_.listHead;
+        band_.hwMap = static_cast<u8 *>(b.hwMap);
+        band_.widthMask = b.hwWidth - 1u;
+        band_.heightMask = b.hwHeight - 1u;
+        band_.rowShift = kiv::hw::MapRowShift(b.hwWidth);
+        band_.pData = reinterpret_cast<const u16 *>(b.pData);
+        band_.sizeX = static_cast<u32>(b.sizeX);
+        band_.sizeY = static_cast<u32>(b.sizeY);
+        band_.quantityX = b.quantityX;
+        band_.quantityY = b.quantityY;
+    }
+
+    KIV_MEMBER_INLINE void Flush() {
+        *s_.listHead = static_cast<u16>(s_.head);
+        info_->RamTileListPos = s_.used;
+    }
+
+    // The pass functions need at least one entry.
+    KIV_MEMBER_INLINE void ReleaseColumn(s32 index, s32 posY) {
+        if (band_.quantityY != 0) __kiv_MapScrollTileReleaseColumn(&s_, &band_, index, posY >> kTileShift);
+    }
+    KIV_MEMBER_INLINE void DrawColumn(s32 index, s32 posY) {
+        if (band_.quantityY != 0) __kiv_MapScrollTileDrawColumn(&s_, &band_, index, posY >> kTileShift);
+    }
+    KIV_MEMBER_INLINE void ReleaseRow(s32 index, s32 posX) {
+        if (band_.quantityX != 0) __kiv_MapScrollTileReleaseRow(&s_, &band_, index, posX >> kTileShift);
+    }
+    KIV_MEMBER_INLINE void DrawRow(s32 index, s32 posX) {
+        if (band_.quantityX != 0) __kiv_MapScrollTileDrawRow(&s_, &band_, index, posX >> kTileShift);
+    }
+
+  private:
+    TileInfo *info_;
+    TileScrollState s_;
+    TileScrollBand band_;
+};
+
+// The steps of a scroll on a tile reloading map.
+KIV_INLINE void TileSteps(MapScrollInfo &m, BandView &b, TileScroll &tiles, s32 dX, s32 dY) {
     if (dX != 0)
-        StepInline(b.posX, dX, b.quantityX, [&](s32 i) KIV_LAMBDA_INLINE { column(i, Release{}); },
-                   [&](s32 i) KIV_LAMBDA_INLINE { column(i, Draw{}); });
+        StepInline(b.posX, dX, b.quantityX, [&](s32 i) KIV_LAMBDA_INLINE { tiles.ReleaseColumn(i, b.posY); },
+                   [&](s32 i) KIV_LAMBDA_INLINE { tiles.DrawColumn(i, b.posY); });
     if (dY != 0)
-        StepInline(b.posY, dY, b.quantityY, [&](s32 i) KIV_LAMBDA_INLINE { row(i, Release{}); },
-                   [&](s32 i) KIV_LAMBDA_INLINE { row(i, Draw{}); });
-    placer.Flush();
+        StepInline(b.posY, dY, b.quantityY, [&](s32 i) KIV_LAMBDA_INLINE { tiles.ReleaseRow(i, b.posX); },
+                   [&](s32 i) KIV_LAMBDA_INLINE { tiles.DrawRow(i, b.posX); });
+    tiles.Flush();
     m.Position = {b.posX, b.posY};
 }
 
@@ -397,8 +859,10 @@ KIV_INLINE bool ScrollInline(MapScrollInfo &m, s32 dX, s32 dY) {
         // 16-colour tiles from word-aligned graphics, the usual set, take the inline
         // path; any other goes through the drawers (a second inline copy would cost
         // 4 KB more of internal RAM).
-        if (set.TileSizeShift != 5 || (ADDR(set.pTileData) & 3) != 0) return false;
-        TileSteps(m, b, kiv::tile::CachedPlacer<5>(kiv::tile::Entry(b.bgNo)), dX, dY);
+        // The loops read 16-bit elements: other element sizes go through the drawers too.
+        if (set.TileSizeShift != 5 || (ADDR(set.pTileData) & 3) != 0 || b.dataTypeSize != 2) return false;
+        TileScroll tiles(kiv::tile::Entry(b.bgNo), b);
+        TileSteps(m, b, tiles, dX, dY);
         return true;
     }
     return false;
