@@ -70,14 +70,36 @@ void Remove(u32 index) {
     --gCount;
 }
 
-// One frame's worth of changes, made while the display draws.
-void Play() {
+// Every object one step along its way.
+void Move() {
     for (u32 i = 0; i < gCount; ++i) {
         Sprite &s = gSprites[i];
         s.x = static_cast<u16>((s.x + s.dx) & 511);
         s.y = static_cast<u16>((s.y + s.dy) & 255);
         kiv_ObjSetXY(s.handle, s.x, s.y);
     }
+}
+
+// One object, chosen at random, deleted.
+void DeleteOne() {
+    const u32 i = gRandom.Next(gCount);
+    kiv_ObjDelete(gSprites[i].handle);
+    Remove(i);
+}
+
+// A clone of one object, chosen at random, at a random place within the given
+// ranges: same graphics, at the back.
+void CloneOne(u32 xRange, u32 yRange) {
+    Sprite s = gSprites[gRandom.Next(gCount)];
+    s.x = static_cast<u16>(gRandom.Next(xRange));
+    s.y = static_cast<u16>(gRandom.Next(yRange));
+    s.handle = kiv_ObjClone(s.handle, s.x, s.y);
+    gSprites[gCount++] = s;
+}
+
+// One frame's worth of changes, made while the display draws.
+void Play() {
+    Move();
     switch (gRandom.Next(8)) {
         case 0: {  // hide or show one
             Sprite &s = gSprites[gRandom.Next(gCount)];
@@ -105,20 +127,10 @@ void Play() {
             if (gCount < kMaxSprites) Create();
             break;
         case 4:  // one gone
-            if (gCount > 3) {
-                const u32 i = gRandom.Next(gCount);
-                kiv_ObjDelete(gSprites[i].handle);
-                Remove(i);
-            }
+            if (gCount > 3) DeleteOne();
             break;
         case 5:  // a clone: same graphics elsewhere, at the back
-            if (gCount < kMaxSprites) {
-                Sprite s = gSprites[gRandom.Next(gCount)];
-                s.x = static_cast<u16>(gRandom.Next(512));
-                s.y = static_cast<u16>(gRandom.Next(256));
-                s.handle = kiv_ObjClone(s.handle, s.x, s.y);
-                gSprites[gCount++] = s;
-            }
+            if (gCount < kMaxSprites) CloneOne(512, 256);
             break;
         default:
             break;
@@ -180,15 +192,6 @@ s32 gHidden = -1;  // the one object hidden by the last change, or -1
 // Fewer objects than above: with all of them shown, painting the model must still
 // end before the line the changes wait for.
 constexpr u32 kMaxSettled = 9;
-
-void Move() {
-    for (u32 i = 0; i < gCount; ++i) {
-        Sprite &s = gSprites[i];
-        s.x = static_cast<u16>((s.x + s.dx) & 511);
-        s.y = static_cast<u16>((s.y + s.dy) & 255);
-        kiv_ObjSetXY(s.handle, s.x, s.y);
-    }
-}
 
 // Somewhere wholly on screen, so that a change to it cannot go unseen.
 void PlaceOnScreen(Sprite &s) {
@@ -252,20 +255,10 @@ void Change(u32 step) {
             }
             break;
         case 7:
-            if (gCount > 3) {
-                const u32 i = gRandom.Next(gCount);
-                kiv_ObjDelete(gSprites[i].handle);
-                Remove(i);
-            }
+            if (gCount > 3) DeleteOne();
             break;
-        case 8:
-            if (gCount < kMaxSettled) {
-                Sprite s = gSprites[gRandom.Next(gCount)];
-                s.x = static_cast<u16>(gRandom.Next(200));
-                s.y = static_cast<u16>(gRandom.Next(120));
-                s.handle = kiv_ObjClone(s.handle, s.x, s.y);
-                gSprites[gCount++] = s;
-            }
+        case 8:  // on screen
+            if (gCount < kMaxSettled) CloneOne(200, 120);
             break;
         case 9: {  // new graphics for one object, and so for every clone that shares them
             const Sprite &s = gSprites[gRandom.Next(gCount)];
@@ -292,12 +285,19 @@ void Change(u32 step) {
             kiv_ObjSetVisibleAll(TRUE);
             SetVisibleInModel(true);
             break;
+        case 14: {  // the back-most to the front
+            const Sprite s = gSprites[gCount - 1];
+            kiv_ObjBringToFront(s.handle);
+            for (u32 k = gCount - 1; k > 0; --k) gSprites[k] = gSprites[k - 1];
+            gSprites[0] = s;
+            break;
+        }
         default:
             break;
     }
 }
 
-constexpr u32 kChanges = 14;
+constexpr u32 kChanges = 15;
 constexpr u32 kQuietFrames = 3;
 
 void Start(u32 count);
