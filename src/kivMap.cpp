@@ -338,14 +338,37 @@ KIV_INLINE void StepInline(s32 &pos, s32 length, u32 band, Release &&release, Dr
     for (s32 i = 0; i < crossed; ++i) draw(forward ? oldFirst + size + i : newFirst + i);
 }
 
-// A scroll on a tile reloading map of 16-colour tiles. Each pass (the column or
-// row that leaves, released, or the one uncovered, drawn) runs in hand-written ARM
-// below, with the tables every entry needs in registers and the common case, a tile
-// loaded already, falling through; loading and freeing a tile branch out of the
-// loop. The set's fields and the free queue's head and length are read once for
-// the scroll into internal RAM, and the queue written back at its end.
-struct TileScrollState {
-    // The set's first eight fields, in its order.
+// A scroll on a tile reloading map of 16-colour tiles runs in one call of
+// hand-written ARM below: the set's fields and the free queue's head and length
+// are read once into the job, and each pass (a column or row that leaves,
+// released, or one uncovered, drawn) keeps the tables every entry needs in
+// registers, with the common case, a tile loaded already, falling through;
+// loading and freeing a tile branch out of the loop.
+//
+// A pass runs `n` entries from hardware position `p` (column or row, masked by
+// `mask`), each at offset ((p & 31) << shift31) | ((p & 32) << shift32) from
+// `base`; a draw reads the map from `src`, `left` elements before it wraps to
+// `first` (then `length` more).
+struct TileScrollPass {
+    u8 *base;
+    u32 p;
+    u32 mask;
+    u32 shift31;
+    u32 shift32;
+    u32 unused;
+    u32 n;
+    const u16 *src;
+    u32 srcStep;
+    u32 left;
+    const u16 *first;
+    u32 length;
+};
+static_assert(offsetof(TileScrollPass, n) == 24 && offsetof(TileScrollPass, src) == 28 &&
+              offsetof(TileScrollPass, length) == 44 && sizeof(TileScrollPass) == 48);
+
+struct TileScrollJob {
+    // The set's first eight fields, in its order, and its video RAM base and free
+    // queue head: read by the scroll; the length and head are written back.
     const u8 *tileData;
     u32 numRom;
     const s16 *romToRam;  // TILE_UNUSED read signed is -1
@@ -358,48 +381,35 @@ struct TileScrollState {
     u32 palBits;
     u32 head;
     u16 *listHead;
-};
-
-// What the passes need of the band and its hardware map, read once for the scroll.
-struct TileScrollBand {
+    TileInfo *set;
+    // The band and its hardware map.
     u8 *hwMap;
     u32 widthMask;   // hardware width - 1
     u32 heightMask;  // hardware height - 1
     u32 rowShift;    // of the lower blocks: 6, or 7 on a map 64 wide
     const u16 *pData;
     u32 sizeX, sizeY;
-    u32 quantityX, quantityY;
+    u32 quantityX, quantityY;  // both at least 1: a band of none jumps
+    // `columns` columns released from `columnRelease` on, then as many drawn from
+    // `columnDraw` on, over the band's rows from `columnFirst`; then the rows.
+    s32 columnRelease, columnDraw;
+    u32 columns;
+    s32 columnFirst;
+    s32 rowRelease, rowDraw;
+    u32 rows;
+    s32 rowFirst;
+    u32 counter;
+    TileScrollPass pass;
 };
-static_assert(offsetof(TileScrollBand, pData) == 16 && offsetof(TileScrollBand, quantityY) == 32);
-
-// One pass, built on the stack by the pass's entry: `n` entries from hardware
-// position `p` (column or row, masked by `mask`), each at offset
-// ((p & 31) << shift31) | ((p & 32) << shift32) from `base`; a draw reads the map
-// from `src`, `left` elements before it wraps to `first` (then `length` more).
-struct TileScrollPass {
-    u8 *base;
-    u32 p;
-    u32 mask;
-    u32 shift31;
-    u32 shift32;
-    u32 destStep;
-    u32 n;
-    const u16 *src;
-    u32 srcStep;
-    u32 left;
-    const u16 *first;
-    u32 length;
-};
-static_assert(offsetof(TileScrollPass, destStep) == 20 && offsetof(TileScrollPass, src) == 28 &&
-              offsetof(TileScrollPass, length) == 44 && sizeof(TileScrollPass) == 48);
+static_assert(offsetof(TileScrollJob, set) == 48 && offsetof(TileScrollJob, hwMap) == 52 &&
+              offsetof(TileScrollJob, quantityY) == 84 && offsetof(TileScrollJob, columnRelease) == 88 &&
+              offsetof(TileScrollJob, rowFirst) == 116 && offsetof(TileScrollJob, pass) == 124);
+static_assert(offsetof(TileInfo, VramTileBase) == 40);
 
 extern "C" {
-// A column `index` of the band whose first row is `first`, or a row `index` of the
-// band whose first column is `first`: released (the entries that leave) or drawn.
-void __kiv_MapScrollTileReleaseColumn(TileScrollState *state, const TileScrollBand *band, s32 index, s32 first);
-void __kiv_MapScrollTileDrawColumn(TileScrollState *state, const TileScrollBand *band, s32 index, s32 first);
-void __kiv_MapScrollTileReleaseRow(TileScrollState *state, const TileScrollBand *band, s32 index, s32 first);
-void __kiv_MapScrollTileDrawRow(TileScrollState *state, const TileScrollBand *band, s32 index, s32 first);
+// The passes of one scroll, in the order of kiv_MapScrollBy*: the columns that
+// leave, those uncovered, the rows that leave, those uncovered.
+void __kiv_MapScrollTileSteps(TileScrollJob *job);
 
 // A row or column outside the map, wrapped into it.
 KIV_MAP_SCROLL_CODE u32 __kiv_MapScrollWrap(s32 v, s32 n) { return Wrap(v, n); }
@@ -426,7 +436,7 @@ asm(R"(
 1:
 .endm
 
-@ r9 = the piece (at most 32 - (p & 31) and n); r10 = p, r11 = p & 31.
+@ r1 the pass. r9 = the piece (at most 32 - (p & 31) and n); r10 = p, r11 = p & 31.
 .macro kivTilePiece
     ldr r10, [r1, #4]
     and r11, r10, #31
@@ -453,15 +463,14 @@ asm(R"(
     str r10, [r1, #4]
 .endm
 
-@ r0 the state, r1 the band, r2 the index, r3 the band's first row or column.
-    .global __kiv_MapScrollTileReleaseColumn
-    .type __kiv_MapScrollTileReleaseColumn, %function
-__kiv_MapScrollTileReleaseColumn:
-    push {r3-r11, lr}
-    sub sp, sp, #48
-    ldm r1, {r4-r7}             @ hwMap, widthMask, heightMask, rowShift
-    ldr r12, [r1, #32]
-    str r12, [sp, #24]          @ n
+@ The pass of a column (r2) over the band's rows from r3: base, p, n and the
+@ layout of a column. r1 the pass; r4 to r7 and r12 scratch.
+.macro kivColumnPass nOffset
+    add r4, r0, #52
+    ldm r4, {r4-r7}             @ hwMap, widthMask, heightMask, rowShift
+    add r1, r0, #124
+    ldr r12, [r0, #\nOffset]
+    str r12, [r1, #24]          @ n
     and r5, r2, r5
     and lr, r5, #31
     add r4, r4, lr, lsl #1
@@ -469,23 +478,18 @@ __kiv_MapScrollTileReleaseColumn:
     add r4, r4, lr, lsl #6
     and lr, r3, r6
     mov r5, #6
-    mov r8, #64
-    stmia sp, {r4, lr}          @ base, p
-    str r6, [sp, #8]            @ mask
-    str r5, [sp, #12]           @ shift31
-    str r7, [sp, #16]           @ shift32: the row shift
-    str r8, [sp, #20]           @ destStep
-    b .Lrel_body
-    .size __kiv_MapScrollTileReleaseColumn, .-__kiv_MapScrollTileReleaseColumn
-
-    .global __kiv_MapScrollTileReleaseRow
-    .type __kiv_MapScrollTileReleaseRow, %function
-__kiv_MapScrollTileReleaseRow:
-    push {r3-r11, lr}
-    sub sp, sp, #48
-    ldm r1, {r4-r7}             @ hwMap, widthMask, heightMask, rowShift
-    ldr r12, [r1, #28]
-    str r12, [sp, #24]          @ n
+    stmia r1, {r4, lr}          @ base, p
+    str r6, [r1, #8]            @ mask
+    str r5, [r1, #12]           @ shift31
+    str r7, [r1, #16]           @ shift32: the row shift
+.endm
+@ The same for a row (r2) over the band's columns from r3.
+.macro kivRowPass nOffset
+    add r4, r0, #52
+    ldm r4, {r4-r7}             @ hwMap, widthMask, heightMask, rowShift
+    add r1, r0, #124
+    ldr r12, [r0, #\nOffset]
+    str r12, [r1, #24]          @ n
     and r6, r2, r6
     and lr, r6, #31
     add r4, r4, lr, lsl #6
@@ -494,91 +498,18 @@ __kiv_MapScrollTileReleaseRow:
     and lr, r3, r5
     mov r6, #1
     mov r7, #6
-    mov r8, #2
-    stmia sp, {r4, lr}          @ base, p
-    add r12, sp, #8
-    stmia r12, {r5-r8}          @ mask, shift31, shift32, destStep
-    b .Lrel_body
-    .size __kiv_MapScrollTileReleaseRow, .-__kiv_MapScrollTileReleaseRow
-
-    .global __kiv_MapScrollTileDrawColumn
-    .type __kiv_MapScrollTileDrawColumn, %function
-__kiv_MapScrollTileDrawColumn:
-    push {r3-r11, lr}
-    sub sp, sp, #48
-    ldm r1, {r4-r12}            @ hwMap, widthMask, heightMask, rowShift, pData, sizeX, sizeY, quantityX, quantityY
-    str r12, [sp, #24]          @ n
-    str r10, [sp, #44]          @ length
-    and r5, r2, r5
-    and lr, r5, #31
-    add r4, r4, lr, lsl #1
-    and lr, r5, #32
-    add r4, r4, lr, lsl #6
-    and lr, r3, r6
-    stmia sp, {r4, lr}          @ base, p
-    mov r5, #6
-    mov r11, #64
-    str r6, [sp, #8]            @ mask
-    str r5, [sp, #12]           @ shift31
-    str r7, [sp, #16]           @ shift32: the row shift
-    str r11, [sp, #20]          @ destStep
-    mov lr, r9, lsl #1
-    str lr, [sp, #32]           @ srcStep: a map row
-    mov r4, r2
-    kivWrap r4, r9
-    add r8, r8, r4, lsl #1      @ the map column
-    str r8, [sp, #40]           @ first
-    mov r4, r3
-    kivWrap r4, r10             @ the first map row
-    sub lr, r10, r4
-    str lr, [sp, #36]           @ left
-    mul lr, r4, r9
-    add r8, r8, lr, lsl #1
-    str r8, [sp, #28]           @ src
-    b .Ldraw_column
-    .size __kiv_MapScrollTileDrawColumn, .-__kiv_MapScrollTileDrawColumn
-
-    .global __kiv_MapScrollTileDrawRow
-    .type __kiv_MapScrollTileDrawRow, %function
-__kiv_MapScrollTileDrawRow:
-    push {r3-r11, lr}
-    sub sp, sp, #48
-    ldm r1, {r4-r11}            @ hwMap, widthMask, heightMask, rowShift, pData, sizeX, sizeY, quantityX
-    str r11, [sp, #24]          @ n
-    str r9, [sp, #44]           @ length
-    and r6, r2, r6
-    and lr, r6, #31
-    add r4, r4, lr, lsl #6
-    and lr, r6, #32
-    add r4, r4, lr, lsl r7
-    and lr, r3, r5
-    stmia sp, {r4, lr}          @ base, p
-    mov r6, #1
-    mov r7, #6
-    mov r11, #2
-    add r12, sp, #8
-    stmia r12, {r5, r6, r7, r11} @ mask, shift31, shift32, destStep
-    str r11, [sp, #32]          @ srcStep
-    mov r4, r2
-    kivWrap r4, r10             @ the map row
-    mul lr, r4, r9
-    add r8, r8, lr, lsl #1
-    str r8, [sp, #40]           @ first
-    mov r4, r3
-    kivWrap r4, r9              @ the first map column
-    add lr, r8, r4, lsl #1
-    str lr, [sp, #28]           @ src
-    sub lr, r9, r4
-    str lr, [sp, #36]           @ left
-    b .Ldraw_row
-    .size __kiv_MapScrollTileDrawRow, .-__kiv_MapScrollTileDrawRow
+    stmia r1, {r4, lr}          @ base, p
+    str r5, [r1, #8]            @ mask
+    str r6, [r1, #12]           @ shift31
+    str r7, [r1, #16]           @ shift32
+.endm
 
 @ The release: r2 the free queue, r4 its length (written back at the end), r7 its
-@ head, r5 the counts, r6 twice the RAM tiles, r8 the entry step, r9 the piece.
-.macro kivReleaseOne free, back
-    ldrh r10, [r3], r8
-    mov r10, r10, lsl #22
-    mov r10, r10, lsr #21       @ the entry's RAM tile * 2
+@ head, r5 the counts, r6 twice the RAM tiles, r8 0x7FE, r9 the piece; two entries
+@ a turn.
+.macro kivReleaseOne step, free, back
+    ldrh r10, [r3], \step
+    and r10, r8, r10, lsl #1    @ the entry's RAM tile * 2
     cmp r10, r6
     bhs \back
     ldrh r11, [r5, r10]
@@ -588,7 +519,7 @@ __kiv_MapScrollTileDrawRow:
 \back:
 .endm
 @ The ROM tile is no longer loaded; its RAM tile goes to the back of the queue.
-.macro kivReleaseFree
+.macro kivReleaseFree back
     ldr lr, [r0, #16]           @ ramTileAux
     ldrh lr, [lr, r10]          @ the ROM tile it held
     ldr r11, [r0, #8]           @ romToRam
@@ -603,39 +534,39 @@ __kiv_MapScrollTileDrawRow:
     mov lr, lr, lsl #1
     mov r11, r10, lsr #1
     strh r11, [r2, lr]
-    subs r9, r9, #1
-    bne .Lrel_entry
-    b .Lrel_pieces
+    b \back
 .endm
-
-.Lrel_body:
-    mov r1, sp
+.macro kivTileRelease step, next
     ldr r2, [r0, #24]           @ ramTileList
     ldr r4, [r0, #28]           @ used
     ldr r7, [r0, #40]           @ head
     ldr r5, [r0, #20]           @ refCount
     ldr r6, [r0, #12]
     mov r6, r6, lsl #1          @ numRam * 2
-    ldr r8, [r1, #20]           @ destStep
-.Lrel_piece:
+    mov r8, #0x800
+    sub r8, r8, #2
+.Lpiece\@:
     kivTilePiece
     kivTilePieceEnd
-.Lrel_entry:
-    kivReleaseOne .Lrel_free, .Lrel_next
-    subs r9, r9, #1
-    bne .Lrel_entry
-.Lrel_pieces:
+    tst r9, #1
+    addne r9, r9, #1
+    bne .Lodd\@
+.Lentry\@:
+    kivReleaseOne \step, .LfreeA\@, .LbackA\@
+.Lodd\@:
+    kivReleaseOne \step, .LfreeB\@, .LbackB\@
+    subs r9, r9, #2
+    bne .Lentry\@
     ldr r12, [r1, #24]
     cmp r12, #0
-    bne .Lrel_piece
+    bne .Lpiece\@
     str r4, [r0, #28]
-    add sp, sp, #48
-    pop {r3-r11, lr}
-    bx lr
-.Lrel_free:
-    kivReleaseFree
-    .purgem kivReleaseOne
-    .purgem kivReleaseFree
+    b \next
+.LfreeA\@:
+    kivReleaseFree .LbackA\@
+.LfreeB\@:
+    kivReleaseFree .LbackB\@
+.endm
 
 @ The draw: r2 the source, r3 the entry, r4 romToRam, r5 the counts, r6 the
 @ palette bits, r9 the piece, two entries a turn; \srcStep and \destStep an
@@ -655,7 +586,7 @@ __kiv_MapScrollTileDrawRow:
 \back:
 .endm
 @ The oldest free RAM tile, its tables, the entry, and the graphics from ROM. r1
-@ (the pass, at sp) and r8 serve as scratch.
+@ (the pass) and r8 serve as scratch.
 .macro kivDrawLoad destStep, head7, back
     ldr r1, [r0, #24]           @ ramTileList
 .if \head7
@@ -695,11 +626,11 @@ __kiv_MapScrollTileDrawRow:
     stm r8!, {r1, r11, r12, lr}
     ldm r10, {r1, r11, r12, lr}
     stm r8, {r1, r11, r12, lr}
-    mov r1, sp
+    add r1, r0, #124
     b \back
 .endm
-.macro kivTileDraw srcStep, destStep, head7
-    mov r1, sp
+.macro kivTileDraw srcStep, destStep, head7, next
+    add r1, r0, #124
     ldr r4, [r0, #8]            @ romToRam
     ldr r5, [r0, #20]           @ refCount
     ldr r6, [r0, #36]           @ palBits
@@ -740,92 +671,180 @@ __kiv_MapScrollTileDrawRow:
 .if \head7
     str r7, [r0, #40]
 .endif
-    add sp, sp, #48
-    pop {r3-r11, lr}
-    bx lr
+    b \next
 .LloadA\@:
     kivDrawLoad \destStep, \head7, .LbackA\@
 .LloadB\@:
     kivDrawLoad \destStep, \head7, .LbackB\@
 .endm
 
+@ One pass a turn of the count at \count, its index at \index advanced after it.
+.macro kivPassLoop index, count, again
+    ldr r12, [r0, #\index]
+    add r12, r12, #1
+    str r12, [r0, #\index]
+    ldr r12, [r0, #120]
+    subs r12, r12, #1
+    str r12, [r0, #120]
+    bne \again
+.endm
+
+@ r0 the job.
+    .global __kiv_MapScrollTileSteps
+    .type __kiv_MapScrollTileSteps, %function
+__kiv_MapScrollTileSteps:
+    push {r4-r11, lr}
+    ldr r1, [r0, #48]           @ the set
+    ldm r1, {r2-r9}             @ its first eight fields
+    stm r0, {r2-r9}
+    ldr r2, [r1, #40]           @ VramTileBase
+    ldr r3, [r0, #44]
+    ldrh r3, [r3]               @ the free queue's head
+    str r2, [r0, #32]
+    str r3, [r0, #40]
+    ldr r12, [r0, #96]          @ columns
+    cmp r12, #0
+    beq .Lrows
+    str r12, [r0, #120]
+.Lrelease_column:
+    ldr r2, [r0, #88]
+    ldr r3, [r0, #100]
+    kivColumnPass 84
+    kivTileRelease #64, .Lrelease_column_done
+.Lrelease_column_done:
+    kivPassLoop 88, 120, .Lrelease_column
+    ldr r12, [r0, #96]
+    str r12, [r0, #120]
 .Ldraw_column:
-    kivTileDraw r7, #64, 0
+    ldr r2, [r0, #92]
+    ldr r3, [r0, #100]
+    kivColumnPass 84
+    add r4, r0, #68
+    ldm r4, {r8-r10}            @ pData, sizeX, sizeY
+    mov lr, r9, lsl #1
+    str lr, [r1, #32]           @ srcStep: a map row
+    str r10, [r1, #44]          @ length
+    mov r4, r2
+    kivWrap r4, r9              @ the map column
+    add r8, r8, r4, lsl #1
+    str r8, [r1, #40]           @ first
+    mov r4, r3
+    kivWrap r4, r10             @ the first map row
+    sub lr, r10, r4
+    str lr, [r1, #36]           @ left
+    mul lr, r4, r9
+    add r8, r8, lr, lsl #1
+    str r8, [r1, #28]           @ src
+    kivTileDraw r7, #64, 0, .Ldraw_column_done
+.Ldraw_column_done:
+    kivPassLoop 92, 120, .Ldraw_column
+.Lrows:
+    ldr r12, [r0, #112]         @ rows
+    cmp r12, #0
+    beq .Ldone
+    str r12, [r0, #120]
+.Lrelease_row:
+    ldr r2, [r0, #104]
+    ldr r3, [r0, #116]
+    kivRowPass 80
+    kivTileRelease #2, .Lrelease_row_done
+.Lrelease_row_done:
+    kivPassLoop 104, 120, .Lrelease_row
+    ldr r12, [r0, #112]
+    str r12, [r0, #120]
 .Ldraw_row:
-    kivTileDraw #2, #2, 1
-    .purgem kivTileDraw
-    .purgem kivDrawOne
-    .purgem kivDrawLoad
+    ldr r2, [r0, #108]
+    ldr r3, [r0, #116]
+    kivRowPass 80
+    add r4, r0, #68
+    ldm r4, {r8-r10}            @ pData, sizeX, sizeY
+    str r9, [r1, #44]           @ length
+    mov r4, r2
+    kivWrap r4, r10             @ the map row
+    mul lr, r4, r9
+    add r8, r8, lr, lsl #1
+    str r8, [r1, #40]           @ first
+    mov r4, r3
+    kivWrap r4, r9              @ the first map column
+    add lr, r8, r4, lsl #1
+    str lr, [r1, #28]           @ src
+    sub lr, r9, r4
+    str lr, [r1, #36]           @ left
+    kivTileDraw #2, #2, 1, .Ldraw_row_done
+.Ldraw_row_done:
+    kivPassLoop 108, 120, .Ldraw_row
+.Ldone:
+    ldr r1, [r0, #48]
+    ldr r2, [r0, #28]
+    str r2, [r1, #28]           @ RamTileListPos
+    ldr r1, [r0, #44]
+    ldr r2, [r0, #40]
+    strh r2, [r1]               @ the queue's head
+    pop {r4-r11, lr}
+    bx lr
+    .size __kiv_MapScrollTileSteps, .-__kiv_MapScrollTileSteps
     .purgem kivWrap
     .purgem kivTilePiece
     .purgem kivTilePieceEnd
+    .purgem kivColumnPass
+    .purgem kivRowPass
+    .purgem kivReleaseOne
+    .purgem kivReleaseFree
+    .purgem kivTileRelease
+    .purgem kivDrawOne
+    .purgem kivDrawLoad
+    .purgem kivTileDraw
+    .purgem kivPassLoop
     .text
 )");
 
-class TileScroll {
-  public:
-    KIV_MEMBER_INLINE TileScroll(const TileSystemInfo &bg, const BandView &b) : info_(bg.pTileInfo) {
-        const TileInfo &set = *info_;
-        s_.tileData = static_cast<const u8 *>(set.pTileData);
-        s_.numRom = set.NumTilesRom;
-        s_.romToRam = reinterpret_cast<const s16 *>(set.pRomToRam);
-        s_.numRam = set.NumTilesRam;
-        s_.ramTileAux = set.pRamTileAux;
-        s_.refCount = set.pRefCount;
-        s_.ramTileList = set.pRamTileList;
-        s_.used = set.RamTileListPos;
-        s_.vramBase = set.VramTileBase;
-        s_.palBits = bg.PalBits;
-        s_.listHead = kiv::tile::ListHead(info_);
-        s_.head = *s_.listHead;
-        band_.hwMap = static_cast<u8 *>(b.hwMap);
-        band_.widthMask = b.hwWidth - 1u;
-        band_.heightMask = b.hwHeight - 1u;
-        band_.rowShift = kiv::hw::MapRowShift(b.hwWidth);
-        band_.pData = reinterpret_cast<const u16 *>(b.pData);
-        band_.sizeX = static_cast<u32>(b.sizeX);
-        band_.sizeY = static_cast<u32>(b.sizeY);
-        band_.quantityX = b.quantityX;
-        band_.quantityY = b.quantityY;
+// One axis of a scroll, as kiv_MapScrollBy* steps it (kivMapScroll.cpp): the count
+// of rows or columns crossed, released from `release` on and then drawn from
+// `draw` on. A step past the band leaves the position, as there.
+KIV_INLINE u32 TileStepRange(s32 &pos, s32 length, u32 band, s32 &release, s32 &draw) {
+    const s32 next = pos + length;
+    const s32 oldFirst = pos >> kTileShift;
+    const s32 newFirst = next >> kTileShift;
+    const s32 size = static_cast<s32>(band);
+    s32 crossed;
+    if (length > 0) {
+        crossed = newFirst - oldFirst;
+        release = oldFirst;
+        draw = oldFirst + size;
+    } else {
+        crossed = oldFirst - newFirst;
+        release = newFirst + size;
+        draw = newFirst;
     }
-
-    KIV_MEMBER_INLINE void Flush() {
-        *s_.listHead = static_cast<u16>(s_.head);
-        info_->RamTileListPos = s_.used;
-    }
-
-    // The pass functions need at least one entry.
-    KIV_MEMBER_INLINE void ReleaseColumn(s32 index, s32 posY) {
-        if (band_.quantityY != 0) __kiv_MapScrollTileReleaseColumn(&s_, &band_, index, posY >> kTileShift);
-    }
-    KIV_MEMBER_INLINE void DrawColumn(s32 index, s32 posY) {
-        if (band_.quantityY != 0) __kiv_MapScrollTileDrawColumn(&s_, &band_, index, posY >> kTileShift);
-    }
-    KIV_MEMBER_INLINE void ReleaseRow(s32 index, s32 posX) {
-        if (band_.quantityX != 0) __kiv_MapScrollTileReleaseRow(&s_, &band_, index, posX >> kTileShift);
-    }
-    KIV_MEMBER_INLINE void DrawRow(s32 index, s32 posX) {
-        if (band_.quantityX != 0) __kiv_MapScrollTileDrawRow(&s_, &band_, index, posX >> kTileShift);
-    }
-
-  private:
-    TileInfo *info_;
-    TileScrollState s_;
-    TileScrollBand band_;
-};
-
-// The steps of a scroll on a tile reloading map.
-KIV_INLINE void TileSteps(MapScrollInfo &m, BandView &b, TileScroll &tiles, s32 dX, s32 dY) {
-    if (dX != 0)
-        StepInline(b.posX, dX, b.quantityX, [&](s32 i) KIV_LAMBDA_INLINE { tiles.ReleaseColumn(i, b.posY); },
-                   [&](s32 i) KIV_LAMBDA_INLINE { tiles.DrawColumn(i, b.posY); });
-    if (dY != 0)
-        StepInline(b.posY, dY, b.quantityY, [&](s32 i) KIV_LAMBDA_INLINE { tiles.ReleaseRow(i, b.posX); },
-                   [&](s32 i) KIV_LAMBDA_INLINE { tiles.DrawRow(i, b.posX); });
-    tiles.Flush();
-    m.Position = {b.posX, b.posY};
+    if (crossed > size) return 0;
+    pos = next;
+    return crossed > 0 ? static_cast<u32>(crossed) : 0u;
 }
 
+// The steps of a scroll on a tile reloading map.
+KIV_INLINE void TileSteps(MapScrollInfo &m, const TileSystemInfo &entry, TileInfo &set, s32 dX, s32 dY) {
+    const HamMapSet &hw = *ham_bg[m.BgNo].mi;
+    TileScrollJob job;
+    job.palBits = entry.PalBits;
+    job.listHead = kiv::tile::ListHead(&set);
+    job.set = &set;
+    job.hwMap = reinterpret_cast<u8 *>(HardwareMap(hw));
+    job.widthMask = hw.Width - 1u;
+    job.heightMask = hw.Height - 1u;
+    job.rowShift = kiv::hw::MapRowShift(hw.Width);
+    job.pData = static_cast<const u16 *>(m.pData);
+    job.sizeX = static_cast<u32>(m.Size.X);
+    job.sizeY = static_cast<u32>(m.Size.Y);
+    job.quantityX = static_cast<u32>(m.UpdateQuantity.X);
+    job.quantityY = static_cast<u32>(m.UpdateQuantity.Y);
+    s32 x = m.Position.X, y = m.Position.Y;
+    job.columnFirst = y >> kTileShift;
+    job.columns = TileStepRange(x, dX, job.quantityX, job.columnRelease, job.columnDraw);
+    job.rowFirst = x >> kTileShift;
+    job.rows = TileStepRange(y, dY, job.quantityY, job.rowRelease, job.rowDraw);
+    __kiv_MapScrollTileSteps(&job);
+    m.Position = {x, y};
+}
 // Both axes of a scroll of less than a band on a map drawn by the library's own
 // text drawers; false leaves the scroll to kiv_MapScrollBy*, as in the debug variant.
 KIV_INLINE bool ScrollInline(MapScrollInfo &m, s32 dX, s32 dY) {
@@ -854,15 +873,14 @@ KIV_INLINE bool ScrollInline(MapScrollInfo &m, s32 dX, s32 dY) {
         return true;
     }
     if (rowFunc == __kiv_MapDrawerTileRowFuncImplementation && columnFunc == __kiv_MapDrawerTileColumnFuncImplementation) {
-        BandView b(m);
-        const TileInfo &set = *kiv::tile::Entry(b.bgNo).pTileInfo;
+        const TileSystemInfo &entry = kiv::tile::Entry(m.BgNo);
+        TileInfo &set = *entry.pTileInfo;
         // 16-colour tiles from word-aligned graphics, the usual set, take the inline
         // path; any other goes through the drawers (a second inline copy would cost
         // 4 KB more of internal RAM).
         // The loops read 16-bit elements: other element sizes go through the drawers too.
-        if (set.TileSizeShift != 5 || (ADDR(set.pTileData) & 3) != 0 || b.dataTypeSize != 2) return false;
-        TileScroll tiles(kiv::tile::Entry(b.bgNo), b);
-        TileSteps(m, b, tiles, dX, dY);
+        if (set.TileSizeShift != 5 || (ADDR(set.pTileData) & 3) != 0 || m.DataTypeSize != 2) return false;
+        TileSteps(m, entry, set, dX, dY);
         return true;
     }
     return false;
