@@ -345,26 +345,18 @@ KIV_INLINE void StepInline(s32 &pos, s32 length, u32 band, Release &&release, Dr
 // registers, with the common case, a tile loaded already, falling through;
 // loading and freeing a tile branch out of the loop.
 //
-// A pass runs `n` entries from hardware position `p` (column or row, masked by
-// `mask`), each at offset ((p & 31) << shift31) | ((p & 32) << shift32) from
-// `base`; a draw reads the map from `src`, `left` elements before it wraps to
-// `first` (then `length` more).
+// A pass runs from hardware position `p` (column or row) for `n` entries from
+// `base`, the first entry of its row or column; a draw reads the map from its
+// source, `left` elements before the map wraps to `first` (then `length` more).
 struct TileScrollPass {
     u8 *base;
     u32 p;
-    u32 mask;
-    u32 shift31;
-    u32 shift32;
-    u32 unused;
     u32 n;
-    const u16 *src;
-    u32 srcStep;
     u32 left;
     const u16 *first;
     u32 length;
 };
-static_assert(offsetof(TileScrollPass, n) == 24 && offsetof(TileScrollPass, src) == 28 &&
-              offsetof(TileScrollPass, length) == 44 && sizeof(TileScrollPass) == 48);
+static_assert(offsetof(TileScrollPass, left) == 12 && sizeof(TileScrollPass) == 24);
 
 struct TileScrollJob {
     // The set's first eight fields, in its order, and its video RAM base and free
@@ -436,77 +428,60 @@ asm(R"(
 1:
 .endm
 
-@ r1 the pass. r9 = the piece (at most 32 - (p & 31) and n); r10 = p, r11 = p & 31.
-.macro kivTilePiece
-    ldr r10, [r1, #4]
-    and r11, r10, #31
-    rsb r9, r11, #32
-    ldr r12, [r1, #24]
-    cmp r9, r12
-    movhi r9, r12
-.endm
-@ r3 = the piece's first entry; p and n advanced past it.
-.macro kivTilePieceEnd
-    ldr r12, [r1, #24]
-    sub r12, r12, r9
-    str r12, [r1, #24]
-    ldr r12, [r1, #12]
-    mov r11, r11, lsl r12
-    and r12, r10, #32
-    ldr lr, [r1, #16]
-    orr r11, r11, r12, lsl lr
-    ldr r3, [r1]
-    add r3, r3, r11
-    add r10, r10, r9
-    ldr r12, [r1, #8]
-    and r10, r10, r12
-    str r10, [r1, #4]
+@ r3 = the first entry of hardware column (\col 1) or row (\col 0) r2, masked
+@ here; r11 and lr scratch.
+.macro kivPassBase col
+.if \col
+    ldr r3, [r0, #56]           @ widthMask
+    and r2, r2, r3
+    ldr r3, [r0, #52]           @ hwMap
+    and lr, r2, #31
+    add r3, r3, lr, lsl #1
+    and lr, r2, #32
+    add r3, r3, lr, lsl #6      @ the right-hand blocks
+.else
+    ldr r3, [r0, #60]           @ heightMask
+    and r2, r2, r3
+    ldr r3, [r0, #52]
+    and lr, r2, #31
+    add r3, r3, lr, lsl #6
+    and lr, r2, #32
+    ldr r11, [r0, #64]          @ rowShift
+    add r3, r3, lr, lsl r11     @ the lower blocks
+.endif
 .endm
 
-@ The pass of a column (r2) over the band's rows from r3: base, p, n and the
-@ layout of a column. r1 the pass; r4 to r7 and r12 scratch.
-.macro kivColumnPass nOffset
-    add r4, r0, #52
-    ldm r4, {r4-r7}             @ hwMap, widthMask, heightMask, rowShift
-    add r1, r0, #124
-    ldr r12, [r0, #\nOffset]
-    str r12, [r1, #24]          @ n
-    and r5, r2, r5
-    and lr, r5, #31
-    add r4, r4, lr, lsl #1
-    and lr, r5, #32
-    add r4, r4, lr, lsl #6
-    and lr, r3, r6
-    mov r5, #6
-    stmia r1, {r4, lr}          @ base, p
-    str r6, [r1, #8]            @ mask
-    str r5, [r1, #12]           @ shift31
-    str r7, [r1, #16]           @ shift32: the row shift
+@ r9 = the next piece of a pass at \p with \n entries left: up to the end of the
+@ 32-entry block; r11 = \p & 31.
+.macro kivPiece p, n
+    and r11, \p, #31
+    rsb r9, r11, #32
+    cmp r9, \n
+    movhi r9, \n
 .endm
-@ The same for a row (r2) over the band's columns from r3.
-.macro kivRowPass nOffset
-    add r4, r0, #52
-    ldm r4, {r4-r7}             @ hwMap, widthMask, heightMask, rowShift
-    add r1, r0, #124
-    ldr r12, [r0, #\nOffset]
-    str r12, [r1, #24]          @ n
-    and r6, r2, r6
-    and lr, r6, #31
-    add r4, r4, lr, lsl #6
-    and lr, r6, #32
-    add r4, r4, lr, lsl r7
-    and lr, r3, r5
-    mov r6, #1
-    mov r7, #6
-    stmia r1, {r4, lr}          @ base, p
-    str r5, [r1, #8]            @ mask
-    str r6, [r1, #12]           @ shift31
-    str r7, [r1, #16]           @ shift32
+@ r3 = the piece's first entry (from the pass's base); \p and \n past it.
+.macro kivPieceEnd col, p, n
+    sub \n, \n, r9
+    ldr r3, [r0, #124]
+.if \col
+    add r3, r3, r11, lsl #6
+    and r11, \p, #32
+    ldr lr, [r0, #64]
+    add r3, r3, r11, lsl lr
+    ldr lr, [r0, #60]
+.else
+    add r3, r3, r11, lsl #1
+    and r11, \p, #32
+    add r3, r3, r11, lsl #6
+    ldr lr, [r0, #56]
+.endif
+    add \p, \p, r9
+    and \p, \p, lr
 .endm
 
 @ The release: r2 the free queue, r4 its length (written back at the end), r7 its
-@ head, r5 the counts, r6 twice the RAM tiles, r8 0x7FE, r9 the piece; two entries
-@ a turn.
+@ head, r5 the counts, r6 twice the RAM tiles, r8 0x7FE, r9 the piece, r12 the
+@ pass's position and r1 its entries left; two entries a turn.
 .macro kivReleaseOne step, free, back
     ldrh r10, [r3], \step
     and r10, r8, r10, lsl #1    @ the entry's RAM tile * 2
@@ -536,7 +511,23 @@ asm(R"(
     strh r11, [r2, lr]
     b \back
 .endm
-.macro kivTileRelease step, next
+@ The column (\col 1) or row at the job's \index over the band.
+.macro kivTileRelease col, step, next
+.if \col
+    ldr r2, [r0, #88]
+    kivPassBase 1
+    ldr r12, [r0, #100]         @ the band's first row
+    ldr lr, [r0, #60]
+    ldr r1, [r0, #84]           @ its rows
+.else
+    ldr r2, [r0, #104]
+    kivPassBase 0
+    ldr r12, [r0, #116]         @ the band's first column
+    ldr lr, [r0, #56]
+    ldr r1, [r0, #80]           @ its columns
+.endif
+    and r12, r12, lr
+    str r3, [r0, #124]          @ the pass's base
     ldr r2, [r0, #24]           @ ramTileList
     ldr r4, [r0, #28]           @ used
     ldr r7, [r0, #40]           @ head
@@ -546,8 +537,8 @@ asm(R"(
     mov r8, #0x800
     sub r8, r8, #2
 .Lpiece\@:
-    kivTilePiece
-    kivTilePieceEnd
+    kivPiece r12, r1
+    kivPieceEnd \col, r12, r1
     tst r9, #1
     addne r9, r9, #1
     bne .Lodd\@
@@ -557,8 +548,7 @@ asm(R"(
     kivReleaseOne \step, .LfreeB\@, .LbackB\@
     subs r9, r9, #2
     bne .Lentry\@
-    ldr r12, [r1, #24]
-    cmp r12, #0
+    cmp r1, #0
     bne .Lpiece\@
     str r4, [r0, #28]
     b \next
@@ -571,6 +561,8 @@ asm(R"(
 @ The draw: r2 the source, r3 the entry, r4 romToRam, r5 the counts, r6 the
 @ palette bits, r9 the piece, two entries a turn; \srcStep and \destStep an
 @ immediate or r7; with \head7 the queue's head in r7 (the steps immediate).
+@ The pass's position, entries left and map elements left before the wrap are
+@ in the job.
 .macro kivDrawOne srcStep, destStep, load, back
     ldrh r10, [r2], \srcStep    @ the ROM tile
     mov r12, r10, lsl #1
@@ -586,7 +578,7 @@ asm(R"(
 \back:
 .endm
 @ The oldest free RAM tile, its tables, the entry, and the graphics from ROM. r1
-@ (the pass) and r8 serve as scratch.
+@ and r8 serve as scratch.
 .macro kivDrawLoad destStep, head7, back
     ldr r1, [r0, #24]           @ ramTileList
 .if \head7
@@ -626,28 +618,27 @@ asm(R"(
     stm r8!, {r1, r11, r12, lr}
     ldm r10, {r1, r11, r12, lr}
     stm r8, {r1, r11, r12, lr}
-    add r1, r0, #124
     b \back
 .endm
-.macro kivTileDraw srcStep, destStep, head7, next
-    add r1, r0, #124
+.macro kivTileDraw col, srcStep, destStep, head7, next
     ldr r4, [r0, #8]            @ romToRam
     ldr r5, [r0, #20]           @ refCount
     ldr r6, [r0, #36]           @ palBits
-    ldr r2, [r1, #28]           @ src
 .if \head7
     ldr r7, [r0, #40]           @ head
-.else
-    ldr r7, [r1, #32]           @ srcStep
 .endif
 .Lpiece\@:
-    kivTilePiece
-    ldr lr, [r1, #36]           @ left
+    ldr r10, [r0, #128]         @ p
+    ldr r12, [r0, #132]         @ n
+    kivPiece r10, r12
+    ldr lr, [r0, #136]          @ left
     cmp r9, lr
     movhi r9, lr
     sub lr, lr, r9
-    str lr, [r1, #36]
-    kivTilePieceEnd
+    str lr, [r0, #136]
+    kivPieceEnd \col, r10, r12
+    str r10, [r0, #128]
+    str r12, [r0, #132]
     tst r9, #1
     addne r9, r9, #1
     bne .Lodd\@
@@ -657,15 +648,15 @@ asm(R"(
     kivDrawOne \srcStep, \destStep, .LloadB\@, .LbackB\@
     subs r9, r9, #2
     bne .Lentry\@
-    ldr r12, [r1, #24]
+    ldr r12, [r0, #132]
     cmp r12, #0
     beq .Ldone\@
-    ldr lr, [r1, #36]
+    ldr lr, [r0, #136]
     cmp lr, #0
     bne .Lpiece\@
-    ldr r2, [r1, #40]           @ the map wraps
-    ldr lr, [r1, #44]
-    str lr, [r1, #36]
+    ldr r2, [r0, #140]          @ the map wraps
+    ldr lr, [r0, #144]
+    str lr, [r0, #136]
     b .Lpiece\@
 .Ldone\@:
 .if \head7
@@ -678,8 +669,8 @@ asm(R"(
     kivDrawLoad \destStep, \head7, .LbackB\@
 .endm
 
-@ One pass a turn of the count at \count, its index at \index advanced after it.
-.macro kivPassLoop index, count, again
+@ The next pass while the count at 120 lasts, its index at \index advanced.
+.macro kivPassLoop index, again
     ldr r12, [r0, #\index]
     add r12, r12, #1
     str r12, [r0, #\index]
@@ -707,72 +698,75 @@ __kiv_MapScrollTileSteps:
     beq .Lrows
     str r12, [r0, #120]
 .Lrelease_column:
-    ldr r2, [r0, #88]
-    ldr r3, [r0, #100]
-    kivColumnPass 84
-    kivTileRelease #64, .Lrelease_column_done
+    kivTileRelease 1, #64, .Lrelease_column_done
 .Lrelease_column_done:
-    kivPassLoop 88, 120, .Lrelease_column
+    kivPassLoop 88, .Lrelease_column
     ldr r12, [r0, #96]
     str r12, [r0, #120]
 .Ldraw_column:
     ldr r2, [r0, #92]
-    ldr r3, [r0, #100]
-    kivColumnPass 84
-    add r4, r0, #68
-    ldm r4, {r8-r10}            @ pData, sizeX, sizeY
-    mov lr, r9, lsl #1
-    str lr, [r1, #32]           @ srcStep: a map row
-    str r10, [r1, #44]          @ length
-    mov r4, r2
+    mov r4, r2                  @ the column
+    kivPassBase 1
+    str r3, [r0, #124]          @ the pass's base
+    ldr r3, [r0, #100]          @ the band's first row
+    ldr lr, [r0, #60]
+    and lr, r3, lr
+    str lr, [r0, #128]          @ p
+    ldr lr, [r0, #84]
+    str lr, [r0, #132]          @ n: the band's rows
+    add r8, r0, #68
+    ldm r8, {r8-r10}            @ pData, sizeX, sizeY
     kivWrap r4, r9              @ the map column
     add r8, r8, r4, lsl #1
-    str r8, [r1, #40]           @ first
+    str r8, [r0, #140]          @ first: the column's top
+    str r10, [r0, #144]         @ length
     mov r4, r3
     kivWrap r4, r10             @ the first map row
     sub lr, r10, r4
-    str lr, [r1, #36]           @ left
+    str lr, [r0, #136]          @ left
     mul lr, r4, r9
-    add r8, r8, lr, lsl #1
-    str r8, [r1, #28]           @ src
-    kivTileDraw r7, #64, 0, .Ldraw_column_done
+    add r2, r8, lr, lsl #1      @ the source
+    mov r7, r9, lsl #1          @ its step: a map row
+    kivTileDraw 1, r7, #64, 0, .Ldraw_column_done
 .Ldraw_column_done:
-    kivPassLoop 92, 120, .Ldraw_column
+    kivPassLoop 92, .Ldraw_column
 .Lrows:
     ldr r12, [r0, #112]         @ rows
     cmp r12, #0
     beq .Ldone
     str r12, [r0, #120]
 .Lrelease_row:
-    ldr r2, [r0, #104]
-    ldr r3, [r0, #116]
-    kivRowPass 80
-    kivTileRelease #2, .Lrelease_row_done
+    kivTileRelease 0, #2, .Lrelease_row_done
 .Lrelease_row_done:
-    kivPassLoop 104, 120, .Lrelease_row
+    kivPassLoop 104, .Lrelease_row
     ldr r12, [r0, #112]
     str r12, [r0, #120]
 .Ldraw_row:
     ldr r2, [r0, #108]
-    ldr r3, [r0, #116]
-    kivRowPass 80
-    add r4, r0, #68
-    ldm r4, {r8-r10}            @ pData, sizeX, sizeY
-    str r9, [r1, #44]           @ length
-    mov r4, r2
+    mov r4, r2                  @ the row
+    kivPassBase 0
+    str r3, [r0, #124]          @ the pass's base
+    ldr r3, [r0, #116]          @ the band's first column
+    ldr lr, [r0, #56]
+    and lr, r3, lr
+    str lr, [r0, #128]          @ p
+    ldr lr, [r0, #80]
+    str lr, [r0, #132]          @ n: the band's columns
+    add r8, r0, #68
+    ldm r8, {r8-r10}            @ pData, sizeX, sizeY
     kivWrap r4, r10             @ the map row
     mul lr, r4, r9
     add r8, r8, lr, lsl #1
-    str r8, [r1, #40]           @ first
+    str r8, [r0, #140]          @ first: the row's start
+    str r9, [r0, #144]          @ length
     mov r4, r3
     kivWrap r4, r9              @ the first map column
-    add lr, r8, r4, lsl #1
-    str lr, [r1, #28]           @ src
+    add r2, r8, r4, lsl #1      @ the source
     sub lr, r9, r4
-    str lr, [r1, #36]           @ left
-    kivTileDraw #2, #2, 1, .Ldraw_row_done
+    str lr, [r0, #136]          @ left
+    kivTileDraw 0, #2, #2, 1, .Ldraw_row_done
 .Ldraw_row_done:
-    kivPassLoop 108, 120, .Ldraw_row
+    kivPassLoop 108, .Ldraw_row
 .Ldone:
     ldr r1, [r0, #48]
     ldr r2, [r0, #28]
@@ -784,10 +778,9 @@ __kiv_MapScrollTileSteps:
     bx lr
     .size __kiv_MapScrollTileSteps, .-__kiv_MapScrollTileSteps
     .purgem kivWrap
-    .purgem kivTilePiece
-    .purgem kivTilePieceEnd
-    .purgem kivColumnPass
-    .purgem kivRowPass
+    .purgem kivPassBase
+    .purgem kivPiece
+    .purgem kivPieceEnd
     .purgem kivReleaseOne
     .purgem kivReleaseFree
     .purgem kivTileRelease
