@@ -481,7 +481,7 @@ asm(R"(
 
 @ The release: r2 the free queue, r4 its length (written back at the end), r7 its
 @ head, r5 the counts, r6 twice the RAM tiles, r8 0x7FE, r9 the piece, r12 the
-@ pass's position and r1 its entries left; two entries a turn.
+@ pass's position and r1 its entries left; four entries a turn.
 .macro kivReleaseOne step, free, back
     ldrh r10, [r3], \step
     and r10, r8, r10, lsl #1    @ the entry's RAM tile * 2
@@ -539,14 +539,17 @@ asm(R"(
 .Lpiece\@:
     kivPiece r12, r1
     kivPieceEnd \col, r12, r1
-    tst r9, #1
-    addne r9, r9, #1
-    bne .Lodd\@
+    rsb r11, r9, #0
+    and r11, r11, #3            @ the turn's entries to skip
+    add r9, r9, r11
+    add pc, pc, r11, lsl #5     @ eight instructions an entry
+    nop
 .Lentry\@:
     kivReleaseOne \step, .LfreeA\@, .LbackA\@
-.Lodd\@:
     kivReleaseOne \step, .LfreeB\@, .LbackB\@
-    subs r9, r9, #2
+    kivReleaseOne \step, .LfreeC\@, .LbackC\@
+    kivReleaseOne \step, .LfreeD\@, .LbackD\@
+    subs r9, r9, #4
     bne .Lentry\@
     cmp r1, #0
     bne .Lpiece\@
@@ -556,10 +559,14 @@ asm(R"(
     kivReleaseFree .LbackA\@
 .LfreeB\@:
     kivReleaseFree .LbackB\@
+.LfreeC\@:
+    kivReleaseFree .LbackC\@
+.LfreeD\@:
+    kivReleaseFree .LbackD\@
 .endm
 
 @ The draw: r2 the source, r3 the entry, r4 romToRam, r5 the counts, r6 the
-@ palette bits, r9 the piece, two entries a turn; \srcStep and \destStep an
+@ palette bits, r9 the piece, four entries a turn; \srcStep and \destStep an
 @ immediate or r7; with \head7 the queue's head in r7 (the steps immediate).
 @ The pass's position, entries left and map elements left before the wrap are
 @ in the job.
@@ -567,9 +574,8 @@ asm(R"(
     ldrh r10, [r2], \srcStep    @ the ROM tile
     mov r12, r10, lsl #1
     ldrsh r11, [r4, r12]        @ its RAM tile, -1 when not loaded
-    cmn r11, #1
-    beq \load
-    mov r12, r11, lsl #1
+    movs r12, r11, lsl #1
+    bmi \load
     ldrh lr, [r5, r12]
     add lr, lr, #1
     strh lr, [r5, r12]
@@ -639,14 +645,18 @@ asm(R"(
     kivPieceEnd \col, r10, r12
     str r10, [r0, #128]
     str r12, [r0, #132]
-    tst r9, #1
-    addne r9, r9, #1
-    bne .Lodd\@
+    rsb r11, r9, #0
+    and r11, r11, #3            @ the turn's entries to skip
+    add r9, r9, r11
+    add r12, r11, r11, lsl #2
+    add pc, pc, r12, lsl #3     @ ten instructions an entry
+    nop
 .Lentry\@:
     kivDrawOne \srcStep, \destStep, .LloadA\@, .LbackA\@
-.Lodd\@:
     kivDrawOne \srcStep, \destStep, .LloadB\@, .LbackB\@
-    subs r9, r9, #2
+    kivDrawOne \srcStep, \destStep, .LloadC\@, .LbackC\@
+    kivDrawOne \srcStep, \destStep, .LloadD\@, .LbackD\@
+    subs r9, r9, #4
     bne .Lentry\@
     ldr r12, [r0, #132]
     cmp r12, #0
@@ -667,17 +677,23 @@ asm(R"(
     kivDrawLoad \destStep, \head7, .LbackA\@
 .LloadB\@:
     kivDrawLoad \destStep, \head7, .LbackB\@
+.LloadC\@:
+    kivDrawLoad \destStep, \head7, .LbackC\@
+.LloadD\@:
+    kivDrawLoad \destStep, \head7, .LbackD\@
 .endm
 
 @ The next pass while the count at 120 lasts, its index at \index advanced.
 .macro kivPassLoop index, again
+    ldr r12, [r0, #120]
+    subs r12, r12, #1
+    beq 1f
+    str r12, [r0, #120]
     ldr r12, [r0, #\index]
     add r12, r12, #1
     str r12, [r0, #\index]
-    ldr r12, [r0, #120]
-    subs r12, r12, #1
-    str r12, [r0, #120]
-    bne \again
+    b \again
+1:
 .endm
 
 @ r0 the job.
