@@ -359,21 +359,22 @@ struct TileScrollPass {
 static_assert(offsetof(TileScrollPass, left) == 12 && sizeof(TileScrollPass) == 24);
 
 struct TileScrollJob {
-    // The set's first eight fields, in its order, and its video RAM base and free
-    // queue head: read by the scroll; the length and head are written back.
-    const u8 *tileData;
-    u32 numRom;
+    // What the passes take from the set and its free queue, read once by the
+    // scroll in the order the loops load them; the queue's head and length are
+    // written back at its end.
     const s16 *romToRam;  // TILE_UNUSED read signed is -1
-    u32 numRam;
-    u16 *ramTileAux;
     u16 *refCount;
-    u16 *ramTileList;
-    u32 used;
-    u32 vramBase;
     u32 palBits;
+    u16 *ramTileList;
     u32 head;
+    u32 numRam;
+    u32 used;
+    u16 *ramTileAux;
+    const u8 *tileData;
+    u32 vramBase;
     u16 *listHead;
     TileInfo *set;
+    u32 unused;
     // The band and its hardware map.
     u8 *hwMap;
     u32 widthMask;   // hardware width - 1
@@ -393,10 +394,11 @@ struct TileScrollJob {
     u32 counter;
     TileScrollPass pass;
 };
-static_assert(offsetof(TileScrollJob, set) == 48 && offsetof(TileScrollJob, hwMap) == 52 &&
+static_assert(offsetof(TileScrollJob, head) == 16 && offsetof(TileScrollJob, vramBase) == 36 &&
+              offsetof(TileScrollJob, set) == 44 && offsetof(TileScrollJob, hwMap) == 52 &&
               offsetof(TileScrollJob, quantityY) == 84 && offsetof(TileScrollJob, columnRelease) == 88 &&
               offsetof(TileScrollJob, rowFirst) == 116 && offsetof(TileScrollJob, pass) == 124);
-static_assert(offsetof(TileInfo, VramTileBase) == 40);
+static_assert(offsetof(TileInfo, RamTileListPos) == 28 && offsetof(TileInfo, VramTileBase) == 40);
 
 extern "C" {
 // The passes of one scroll, in the order of kiv_MapScrollBy*: the columns that
@@ -451,17 +453,9 @@ asm(R"(
 .endif
 .endm
 
-@ r9 = the next piece of a pass at \p with \n entries left: up to the end of the
-@ 32-entry block; r11 = \p & 31.
-.macro kivPiece p, n
-    and r11, \p, #31
-    rsb r9, r11, #32
-    cmp r9, \n
-    movhi r9, \n
-.endm
-@ r3 = the piece's first entry (from the pass's base); \p and \n past it.
-.macro kivPieceEnd col, p, n
-    sub \n, \n, r9
+@ r3 = the entry at position r11 = \p & 31 (with bit 5 in \p) of the pass;
+@ lr = the mask of its positions.
+.macro kivPieceEntry col, p
     ldr r3, [r0, #124]
 .if \col
     add r3, r3, r11, lsl #6
@@ -475,43 +469,41 @@ asm(R"(
     add r3, r3, r11, lsl #6
     ldr lr, [r0, #56]
 .endif
-    add \p, \p, r9
-    and \p, \p, lr
 .endm
 
-@ The release: r2 the free queue, r4 its length (written back at the end), r7 its
-@ head, r5 the counts, r6 twice the RAM tiles, r8 0x7FE, r9 the piece, r12 the
-@ pass's position and r1 its entries left; four entries a turn.
+@ The release: r1 romToRam, r2 the free queue, r4 the counts, r5 twice the RAM
+@ tiles, r6 the queue's length (written back at the end), r7 ramTileAux, r8
+@ 0x7FE, r9 the piece, r12 the pass's position | its entries left << 8; four
+@ entries a turn.
 .macro kivReleaseOne step, free, back
     ldrh r10, [r3], \step
     and r10, r8, r10, lsl #1    @ the entry's RAM tile * 2
-    cmp r10, r6
+    cmp r10, r5
     bhs \back
-    ldrh r11, [r5, r10]
+    ldrh r11, [r4, r10]
     subs r11, r11, #1           @ carry clear: no references to drop
-    strcsh r11, [r5, r10]
+    strcsh r11, [r4, r10]
     beq \free                   @ the last one
 \back:
 .endm
 @ The ROM tile is no longer loaded; its RAM tile goes to the back of the queue.
 .macro kivReleaseFree back
-    ldr lr, [r0, #16]           @ ramTileAux
-    ldrh lr, [lr, r10]          @ the ROM tile it held
-    ldr r11, [r0, #8]           @ romToRam
-    add lr, r11, lr, lsl #1
+    ldrh lr, [r7, r10]          @ the ROM tile it held
+    add lr, r1, lr, lsl #1
     mvn r11, #0
     strh r11, [lr]
-    add lr, r7, r6, lsr #1      @ the back: head + free tiles
-    sub lr, lr, r4
-    cmp lr, r6, lsr #1
-    subhs lr, lr, r6, lsr #1
-    sub r4, r4, #1
+    ldr lr, [r0, #16]           @ head
+    add lr, lr, r5, lsr #1
+    sub lr, lr, r6              @ the back: head + free tiles
+    cmp lr, r5, lsr #1
+    subhs lr, lr, r5, lsr #1
+    sub r6, r6, #1
     mov lr, lr, lsl #1
     mov r11, r10, lsr #1
     strh r11, [r2, lr]
     b \back
 .endm
-@ The column (\col 1) or row at the job's \index over the band.
+@ The column (\col 1) or row of the job's index over the band.
 .macro kivTileRelease col, step, next
 .if \col
     ldr r2, [r0, #88]
@@ -527,18 +519,25 @@ asm(R"(
     ldr r1, [r0, #80]           @ its columns
 .endif
     and r12, r12, lr
+    orr r12, r12, r1, lsl #8
     str r3, [r0, #124]          @ the pass's base
-    ldr r2, [r0, #24]           @ ramTileList
-    ldr r4, [r0, #28]           @ used
-    ldr r7, [r0, #40]           @ head
-    ldr r5, [r0, #20]           @ refCount
-    ldr r6, [r0, #12]
-    mov r6, r6, lsl #1          @ numRam * 2
+    add r2, r0, #12
+    ldm r2, {r2, r4, r5, r6, r7} @ ramTileList, head, numRam, used, ramTileAux
+    ldm r0, {r1, r4}            @ romToRam, refCount
+    mov r5, r5, lsl #1
     mov r8, #0x800
     sub r8, r8, #2
 .Lpiece\@:
-    kivPiece r12, r1
-    kivPieceEnd \col, r12, r1
+    and r11, r12, #31
+    rsb r9, r11, #32
+    cmp r9, r12, lsr #8
+    movhi r9, r12, lsr #8       @ the piece: up to the end of the 32-entry block
+    sub r12, r12, r9, lsl #8
+    kivPieceEntry \col, r12
+    add r11, r12, r9
+    and r11, r11, lr
+    bic r12, r12, #0xFF
+    orr r12, r12, r11           @ the position past the piece
     rsb r11, r9, #0
     and r11, r11, #3            @ the turn's entries to skip
     add r9, r9, r11
@@ -551,9 +550,9 @@ asm(R"(
     kivReleaseOne \step, .LfreeD\@, .LbackD\@
     subs r9, r9, #4
     bne .Lentry\@
-    cmp r1, #0
-    bne .Lpiece\@
-    str r4, [r0, #28]
+    cmp r12, #0x100
+    bhs .Lpiece\@
+    str r6, [r0, #24]
     b \next
 .LfreeA\@:
     kivReleaseFree .LbackA\@
@@ -569,7 +568,7 @@ asm(R"(
 @ palette bits, r9 the piece, four entries a turn; \srcStep and \destStep an
 @ immediate or r7; with \head7 the queue's head in r7 (the steps immediate).
 @ The pass's position, entries left and map elements left before the wrap are
-@ in the job.
+@ in the job between pieces.
 .macro kivDrawOne srcStep, destStep, load, back
     ldrh r10, [r2], \srcStep    @ the ROM tile
     mov r12, r10, lsl #1
@@ -586,65 +585,66 @@ asm(R"(
 @ The oldest free RAM tile, its tables, the entry, and the graphics from ROM. r1
 @ and r8 serve as scratch.
 .macro kivDrawLoad destStep, head7, back
-    ldr r1, [r0, #24]           @ ramTileList
+    add r1, r0, #12
+    ldm r1, {r1, r8, r11, r12}  @ ramTileList, head, numRam, used
 .if \head7
-    mov r11, r7, lsl #1
-    ldrh r11, [r1, r11]         @ the RAM tile
-    ldr r1, [r0, #12]           @ numRam
+    mov lr, r7, lsl #1
+    ldrh lr, [r1, lr]           @ the RAM tile
     add r7, r7, #1
-    cmp r7, r1
+    cmp r7, r11
     moveq r7, #0
+    add r12, r12, #1
+    str r12, [r0, #24]
 .else
-    ldr r8, [r0, #40]           @ head
-    mov r11, r8, lsl #1
-    ldrh r11, [r1, r11]         @ the RAM tile
-    ldr r1, [r0, #12]           @ numRam
+    mov lr, r8, lsl #1
+    ldrh lr, [r1, lr]           @ the RAM tile
     add r8, r8, #1
-    cmp r8, r1
+    cmp r8, r11
     moveq r8, #0
-    str r8, [r0, #40]
+    add r12, r12, #1
+    add r1, r0, #16
+    stm r1, {r8, r11, r12}      @ head, numRam, used
 .endif
-    ldr r8, [r0, #28]           @ used
-    add r8, r8, #1
-    str r8, [r0, #28]
     mov r12, r10, lsl #1
-    strh r11, [r4, r12]         @ romToRam[rom] = ram
-    ldr r1, [r0, #16]
-    mov r12, r11, lsl #1
+    strh lr, [r4, r12]          @ romToRam[rom] = ram
+    add r1, r0, #28
+    ldm r1, {r1, r8, r11}       @ ramTileAux, tileData, vramBase
+    mov r12, lr, lsl #1
     strh r10, [r1, r12]         @ ramTileAux[ram] = rom
-    mov lr, #1
-    strh lr, [r5, r12]          @ refCount[ram] = 1
-    ldr r1, [r0]                @ tileData
-    add r10, r1, r10, lsl #5
-    ldr r8, [r0, #32]           @ vramBase
-    add r8, r8, r11, lsl #5
-    orr r11, r11, r6
-    strh r11, [r3], \destStep
+    mov r1, #1
+    strh r1, [r5, r12]          @ refCount[ram] = 1
+    add r10, r8, r10, lsl #5    @ its graphics
+    add r8, r11, lr, lsl #5     @ the RAM tile's
+    orr lr, lr, r6
+    strh lr, [r3], \destStep
     ldm r10!, {r1, r11, r12, lr}
     stm r8!, {r1, r11, r12, lr}
     ldm r10, {r1, r11, r12, lr}
     stm r8, {r1, r11, r12, lr}
     b \back
 .endm
+@ Enters with r10 the pass's position, r12 its entries, lr the map elements
+@ before the wrap.
 .macro kivTileDraw col, srcStep, destStep, head7, next
-    ldr r4, [r0, #8]            @ romToRam
-    ldr r5, [r0, #20]           @ refCount
-    ldr r6, [r0, #36]           @ palBits
+    ldm r0, {r4, r5, r6}        @ romToRam, refCount, palBits
 .if \head7
-    ldr r7, [r0, #40]           @ head
+    ldr r7, [r0, #16]           @ head
 .endif
 .Lpiece\@:
-    ldr r10, [r0, #128]         @ p
-    ldr r12, [r0, #132]         @ n
-    kivPiece r10, r12
-    ldr lr, [r0, #136]          @ left
+    and r11, r10, #31
+    rsb r9, r11, #32
+    cmp r9, r12
+    movhi r9, r12
     cmp r9, lr
-    movhi r9, lr
+    movhi r9, lr                @ the piece: to the block's end or the map's
     sub lr, lr, r9
     str lr, [r0, #136]
-    kivPieceEnd \col, r10, r12
-    str r10, [r0, #128]
+    sub r12, r12, r9
     str r12, [r0, #132]
+    kivPieceEntry \col, r10
+    add r10, r10, r9
+    and r10, r10, lr
+    str r10, [r0, #128]
     rsb r11, r9, #0
     and r11, r11, #3            @ the turn's entries to skip
     add r9, r9, r11
@@ -661,16 +661,16 @@ asm(R"(
     ldr r12, [r0, #132]
     cmp r12, #0
     beq .Ldone\@
-    ldr lr, [r0, #136]
+    add r10, r0, #128
+    ldm r10, {r10, r11, lr}     @ p, n (again), left
     cmp lr, #0
     bne .Lpiece\@
     ldr r2, [r0, #140]          @ the map wraps
     ldr lr, [r0, #144]
-    str lr, [r0, #136]
     b .Lpiece\@
 .Ldone\@:
 .if \head7
-    str r7, [r0, #40]
+    str r7, [r0, #16]
 .endif
     b \next
 .LloadA\@:
@@ -701,14 +701,20 @@ asm(R"(
     .type __kiv_MapScrollTileSteps, %function
 __kiv_MapScrollTileSteps:
     push {r4-r11, lr}
-    ldr r1, [r0, #48]           @ the set
-    ldm r1, {r2-r9}             @ its first eight fields
-    stm r0, {r2-r9}
-    ldr r2, [r1, #40]           @ VramTileBase
-    ldr r3, [r0, #44]
-    ldrh r3, [r3]               @ the free queue's head
+    ldr r1, [r0, #44]           @ the set
+    ldm r1, {r2-r9}             @ tileData, numRom, romToRam, numRam, ramTileAux, refCount, ramTileList, used
+    ldr r10, [r1, #40]          @ VramTileBase
+    ldr r11, [r0, #40]
+    ldrh r11, [r11]             @ the free queue's head
+    str r4, [r0]
+    str r7, [r0, #4]
+    str r8, [r0, #12]
+    str r11, [r0, #16]
+    str r5, [r0, #20]
+    str r9, [r0, #24]
+    str r6, [r0, #28]
     str r2, [r0, #32]
-    str r3, [r0, #40]
+    str r10, [r0, #36]
     ldr r12, [r0, #96]          @ columns
     cmp r12, #0
     beq .Lrows
@@ -725,11 +731,6 @@ __kiv_MapScrollTileSteps:
     kivPassBase 1
     str r3, [r0, #124]          @ the pass's base
     ldr r3, [r0, #100]          @ the band's first row
-    ldr lr, [r0, #60]
-    and lr, r3, lr
-    str lr, [r0, #128]          @ p
-    ldr lr, [r0, #84]
-    str lr, [r0, #132]          @ n: the band's rows
     add r8, r0, #68
     ldm r8, {r8-r10}            @ pData, sizeX, sizeY
     kivWrap r4, r9              @ the map column
@@ -738,11 +739,13 @@ __kiv_MapScrollTileSteps:
     str r10, [r0, #144]         @ length
     mov r4, r3
     kivWrap r4, r10             @ the first map row
-    sub lr, r10, r4
-    str lr, [r0, #136]          @ left
-    mul lr, r4, r9
-    add r2, r8, lr, lsl #1      @ the source
+    sub lr, r10, r4             @ left
+    mul r12, r4, r9
+    add r2, r8, r12, lsl #1     @ the source
     mov r7, r9, lsl #1          @ its step: a map row
+    ldr r10, [r0, #60]
+    and r10, r3, r10            @ p
+    ldr r12, [r0, #84]          @ n: the band's rows
     kivTileDraw 1, r7, #64, 0, .Ldraw_column_done
 .Ldraw_column_done:
     kivPassLoop 92, .Ldraw_column
@@ -763,40 +766,36 @@ __kiv_MapScrollTileSteps:
     kivPassBase 0
     str r3, [r0, #124]          @ the pass's base
     ldr r3, [r0, #116]          @ the band's first column
-    ldr lr, [r0, #56]
-    and lr, r3, lr
-    str lr, [r0, #128]          @ p
-    ldr lr, [r0, #80]
-    str lr, [r0, #132]          @ n: the band's columns
     add r8, r0, #68
     ldm r8, {r8-r10}            @ pData, sizeX, sizeY
     kivWrap r4, r10             @ the map row
-    mul lr, r4, r9
-    add r8, r8, lr, lsl #1
+    mul r12, r4, r9
+    add r8, r8, r12, lsl #1
     str r8, [r0, #140]          @ first: the row's start
     str r9, [r0, #144]          @ length
     mov r4, r3
     kivWrap r4, r9              @ the first map column
     add r2, r8, r4, lsl #1      @ the source
-    sub lr, r9, r4
-    str lr, [r0, #136]          @ left
+    sub lr, r9, r4              @ left
+    ldr r10, [r0, #56]
+    and r10, r3, r10            @ p
+    ldr r12, [r0, #80]          @ n: the band's columns
     kivTileDraw 0, #2, #2, 1, .Ldraw_row_done
 .Ldraw_row_done:
     kivPassLoop 108, .Ldraw_row
 .Ldone:
-    ldr r1, [r0, #48]
-    ldr r2, [r0, #28]
-    str r2, [r1, #28]           @ RamTileListPos
     ldr r1, [r0, #44]
-    ldr r2, [r0, #40]
+    ldr r2, [r0, #24]
+    str r2, [r1, #28]           @ RamTileListPos
+    ldr r1, [r0, #40]
+    ldr r2, [r0, #16]
     strh r2, [r1]               @ the queue's head
     pop {r4-r11, lr}
     bx lr
     .size __kiv_MapScrollTileSteps, .-__kiv_MapScrollTileSteps
     .purgem kivWrap
     .purgem kivPassBase
-    .purgem kivPiece
-    .purgem kivPieceEnd
+    .purgem kivPieceEntry
     .purgem kivReleaseOne
     .purgem kivReleaseFree
     .purgem kivTileRelease
