@@ -13,7 +13,8 @@ extern "C" {
 
 const char KIVMAP_C[] = "KIV Library 2.5 Map Module";
 
-MapScrollInfo *__kiv_MapScrollInfo = nullptr;
+// In internal RAM: every map function reads it first.
+KIV_IWRAM_DATA MapScrollInfo *__kiv_MapScrollInfo = nullptr;
 
 // Unused: every direction allowed, writing on scroll, the visible area kept.
 const MapScrollInfo __KIV_INITIALMAPSCROLLINFO = {
@@ -358,10 +359,11 @@ struct TileScrollPass {
 };
 static_assert(offsetof(TileScrollPass, left) == 12 && sizeof(TileScrollPass) == 24);
 
+// The job, on the scroll's stack: what the passes read, laid out for the loops'
+// block loads. Written by the scroll's start; the queue's head and length go back
+// to the set at its end.
 struct TileScrollJob {
-    // What the passes take from the set and its free queue, read once by the
-    // scroll in the order the loops load them; the queue's head and length are
-    // written back at its end.
+    // From the set and its free queue.
     const s16 *romToRam;  // TILE_UNUSED read signed is -1
     u16 *refCount;
     u32 palBits;
@@ -374,7 +376,7 @@ struct TileScrollJob {
     u32 vramBase;
     u16 *listHead;
     TileInfo *set;
-    u32 unused;
+    s32 columnDrawsLeft;
     // The band and its hardware map.
     u8 *hwMap;
     u32 widthMask;   // hardware width - 1
@@ -383,27 +385,41 @@ struct TileScrollJob {
     const u16 *pData;
     u32 sizeX, sizeY;
     u32 quantityX, quantityY;  // both at least 1: a band of none jumps
-    // `columns` columns released from `columnRelease` on, then as many drawn from
+    // Columns released from `columnRelease` on, then as many drawn from
     // `columnDraw` on, over the band's rows from `columnFirst`; then the rows.
+    // The passes left are counted down from the count less one (-1: none).
     s32 columnRelease, columnDraw;
-    u32 columns;
+    s32 columnsLeft;
     s32 columnFirst;
     s32 rowRelease, rowDraw;
-    u32 rows;
+    s32 rowsLeft;
     s32 rowFirst;
-    u32 counter;
+    s32 rowDrawsLeft;
     TileScrollPass pass;
 };
 static_assert(offsetof(TileScrollJob, head) == 16 && offsetof(TileScrollJob, vramBase) == 36 &&
               offsetof(TileScrollJob, set) == 44 && offsetof(TileScrollJob, hwMap) == 52 &&
               offsetof(TileScrollJob, quantityY) == 84 && offsetof(TileScrollJob, columnRelease) == 88 &&
-              offsetof(TileScrollJob, rowFirst) == 116 && offsetof(TileScrollJob, pass) == 124);
-static_assert(offsetof(TileInfo, RamTileListPos) == 28 && offsetof(TileInfo, VramTileBase) == 40);
+              offsetof(TileScrollJob, rowFirst) == 116 && offsetof(TileScrollJob, pass) == 124 &&
+              sizeof(TileScrollJob) == 148);
+// What the scroll's start reads of the record, the set, its background entry and
+// the background layer.
+static_assert(offsetof(MapScrollInfo, DataTypeSize) == 20 && offsetof(MapScrollInfo, Position) == 24 &&
+              offsetof(MapScrollInfo, UpdateQuantity) == 44);
+static_assert(offsetof(TileInfo, RamTileListPos) == 28 && offsetof(TileInfo, VramTileBase) == 40 &&
+              offsetof(TileInfo, TileSizeShift) == 44);
+static_assert(sizeof(TileSystemInfo) == 12 && offsetof(TileSystemInfo, PalBits) == 4 &&
+              offsetof(TileSystemInfo, pTileInfo) == 8);
+static_assert(sizeof(HamBg) == 12 && offsetof(HamBg, mi) == 0 && offsetof(HamMapSet, ScreenBase) == 0 &&
+              offsetof(HamMapSet, Width) == 4 && offsetof(HamMapSet, Height) == 6);
+static_assert(kiv::hw::ScreenBlock(1) - kiv::hw::ScreenBlock(0) == 0x800 && kiv::hw::ScreenBlock(0) == 0x06000000);
 
 extern "C" {
-// The passes of one scroll, in the order of kiv_MapScrollBy*: the columns that
-// leave, those uncovered, the rows that leave, those uncovered.
-void __kiv_MapScrollTileSteps(TileScrollJob *job);
+// One scroll of less than a band on a tile reloading map: the position moved and
+// the passes run in the order of kiv_MapScrollBy* (the columns that leave, those
+// uncovered, the rows that leave, those uncovered). Returns 0, having changed
+// nothing, for a set or map the passes do not take.
+u32 __kiv_MapScrollTileSteps(MapScrollInfo *m, s32 dX, s32 dY);
 
 // A row or column outside the map, wrapped into it.
 KIV_MAP_SCROLL_CODE u32 __kiv_MapScrollWrap(s32 v, s32 n) { return Wrap(v, n); }
@@ -417,17 +433,22 @@ asm(R"(
     .arm
     .align 2
 
-@ \v = \v modulo \n (registers r4 to r11); the division only outside the map.
+@ \v = \v modulo \n (registers r4 to r11); the division only outside the map,
+@ out of line.
 .macro kivWrap v, n
     cmp \v, \n
-    blo 1f
+    bhs 2f
+1:
+    .subsection 1
+2:
     push {r0-r3, r12, lr}
     mov r0, \v
     mov r1, \n
     bl __kiv_MapScrollWrap
     mov \v, r0
     pop {r0-r3, r12, lr}
-1:
+    b 1b
+    .subsection 0
 .endm
 
 @ r3 = the first entry of hardware column (\col 1) or row (\col 0) r2, masked
@@ -683,12 +704,12 @@ asm(R"(
     kivDrawLoad \destStep, \head7, .LbackD\@
 .endm
 
-@ The next pass while the count at 120 lasts, its index at \index advanced.
-.macro kivPassLoop index, again
-    ldr r12, [r0, #120]
+@ Another pass while the passes left at \left last, its index at \index advanced.
+.macro kivPassLoop left, index, again
+    ldr r12, [r0, #\left]
     subs r12, r12, #1
-    beq 1f
-    str r12, [r0, #120]
+    bmi 1f
+    str r12, [r0, #\left]
     ldr r12, [r0, #\index]
     add r12, r12, #1
     str r12, [r0, #\index]
@@ -696,35 +717,130 @@ asm(R"(
 1:
 .endm
 
-@ r0 the job.
+@ One axis of the scroll, as kiv_MapScrollBy* steps it: \pos moved by \d, the
+@ rows or columns crossed released from \rel on and then drawn from \draw on;
+@ their count less one (-1: none) at \left and \left2. A step of a band or more
+@ jumps before it gets here. r3 to r6 scratch.
+.macro kivStepRange pos, d, band, rel, draw, left, left2
+    mov r3, \pos, asr #15       @ the first row or column before
+    add \pos, \pos, \d
+    mov r4, \pos, asr #15       @ and after
+    cmp \d, #0
+    subgt r5, r4, r3
+    addgt r6, r3, \band
+    strgt r3, [r0, #\rel]       @ forward: those from the first before on leave
+    strgt r6, [r0, #\draw]      @ and as many past the band enter
+    suble r5, r3, r4
+    addle r6, r4, \band
+    strle r6, [r0, #\rel]
+    strle r4, [r0, #\draw]
+    sub r5, r5, #1
+    str r5, [r0, #\left]
+    str r5, [r0, #\left2]
+.endm
+
+    .align 2
+.Lsystems:
+    .word __kiv_TileSystemInfo
+.Lsets:
+    .word __kiv_TileInfo
+.Lheads:
+    .word __kiv_TileListHead
+.Lbackgrounds:
+    .word ham_bg
+
+@ r0 the record, r1 and r2 the step; the job on the stack. Returns 0, having
+@ changed nothing, when the set or the map is not of the kind the passes take.
     .global __kiv_MapScrollTileSteps
     .type __kiv_MapScrollTileSteps, %function
 __kiv_MapScrollTileSteps:
     push {r4-r11, lr}
-    ldr r1, [r0, #44]           @ the set
-    ldm r1, {r2-r9}             @ tileData, numRom, romToRam, numRam, ramTileAux, refCount, ramTileList, used
-    ldr r10, [r1, #40]          @ VramTileBase
+    sub sp, sp, #148
+    mov r12, r0                 @ the record
+    mov r0, sp                  @ the job
+    ldm r12, {r3-r8}            @ BgNo, Size, ScreenSize, pData, DataTypeSize
+    cmp r8, #2                  @ the loops read 16-bit elements
+    bne .Lnot_mine
+    ldr r9, .Lsystems
+    ldr r9, [r9]
+    add r9, r9, r3, lsl #2
+    add r9, r9, r3, lsl #3      @ the background's use of its set
+    ldr r10, [r9, #8]           @ the set
+    ldr r11, [r10, #44]
+    cmp r11, #5                 @ 16-colour tiles
+    bne .Lnot_mine
+    str r7, [r0, #68]           @ pData
+    str r4, [r0, #72]           @ sizeX
+    str r5, [r0, #76]           @ sizeY
+    str r10, [r0, #44]
+    ldr r8, [r9, #4]
+    str r8, [r0, #8]            @ palBits
+    ldm r10, {r4-r9, r11, lr}   @ tileData, numRom, romToRam, numRam, ramTileAux, refCount, ramTileList, used
+    tst r4, #3                  @ from word-aligned graphics
+    bne .Lnot_mine
+    str r6, [r0]
+    str r9, [r0, #4]
+    str r11, [r0, #12]
+    str r7, [r0, #20]
+    str lr, [r0, #24]
+    str r8, [r0, #28]
+    str r4, [r0, #32]
+    ldr r4, [r10, #40]          @ VramTileBase
+    str r4, [r0, #36]
+    ldr r8, .Lsets
+    ldr r8, [r8]
+    sub r8, r10, r8             @ the set's offset among the four, 60 bytes apart
+    add r9, r8, r8, lsl #4
+    add r9, r8, r9, lsl #4
+    add r8, r8, r9, lsl #2
+    mov r8, r8, lsr #16         @ x 1093 >> 16: its index
+    ldr r9, .Lheads
+    add r9, r9, r8, lsl #1
+    str r9, [r0, #40]           @ listHead
+    ldr r9, .Lbackgrounds
+    add r9, r9, r3, lsl #2
+    add r9, r9, r3, lsl #3
+    ldr r9, [r9]                @ the background's map set
+    ldrb r8, [r9]               @ its screen block
+    ldr r9, [r9, #4]            @ Width | Height << 16
+    mov r8, r8, lsl #11
+    add r8, r8, #0x06000000
+    str r8, [r0, #52]           @ hwMap
+    mov r8, r9, lsl #16
+    mov r8, r8, lsr #16
+    sub r10, r8, #1
+    str r10, [r0, #56]          @ widthMask
+    cmp r8, #64
+    moveq r10, #7
+    movne r10, #6
+    str r10, [r0, #64]          @ rowShift
+    mov r9, r9, lsr #16
+    sub r9, r9, #1
+    str r9, [r0, #60]           @ heightMask
+    add r8, r12, #24
+    ldm r8, {r8, r9}            @ Position
+    ldr r10, [r12, #44]
+    ldr r11, [r12, #48]
+    str r10, [r0, #80]          @ UpdateQuantity
+    str r11, [r0, #84]
+    mov r3, r9, asr #15
+    str r3, [r0, #100]          @ the columns' first row
+    kivStepRange r8, r1, r10, 88, 92, 96, 48
+    mov r3, r8, asr #15
+    str r3, [r0, #116]          @ the rows' first column, after the columns' step
+    kivStepRange r9, r2, r11, 104, 108, 112, 120
+    str r8, [r12, #24]
+    str r9, [r12, #28]          @ the new position
     ldr r11, [r0, #40]
     ldrh r11, [r11]             @ the free queue's head
-    str r4, [r0]
-    str r7, [r0, #4]
-    str r8, [r0, #12]
     str r11, [r0, #16]
-    str r5, [r0, #20]
-    str r9, [r0, #24]
-    str r6, [r0, #28]
-    str r2, [r0, #32]
-    str r10, [r0, #36]
     ldr r12, [r0, #96]          @ columns
-    cmp r12, #0
+    cmn r12, #1
     beq .Lrows
-    str r12, [r0, #120]
 .Lrelease_column:
     kivTileRelease 1, #64, .Lrelease_column_done
 .Lrelease_column_done:
-    kivPassLoop 88, .Lrelease_column
-    ldr r12, [r0, #96]
-    str r12, [r0, #120]
+    kivPassLoop 96, 88, .Lrelease_column
 .Ldraw_column:
     ldr r2, [r0, #92]
     mov r4, r2                  @ the column
@@ -748,18 +864,15 @@ __kiv_MapScrollTileSteps:
     ldr r12, [r0, #84]          @ n: the band's rows
     kivTileDraw 1, r7, #64, 0, .Ldraw_column_done
 .Ldraw_column_done:
-    kivPassLoop 92, .Ldraw_column
+    kivPassLoop 48, 92, .Ldraw_column
 .Lrows:
     ldr r12, [r0, #112]         @ rows
-    cmp r12, #0
+    cmn r12, #1
     beq .Ldone
-    str r12, [r0, #120]
 .Lrelease_row:
     kivTileRelease 0, #2, .Lrelease_row_done
 .Lrelease_row_done:
-    kivPassLoop 104, .Lrelease_row
-    ldr r12, [r0, #112]
-    str r12, [r0, #120]
+    kivPassLoop 112, 104, .Lrelease_row
 .Ldraw_row:
     ldr r2, [r0, #108]
     mov r4, r2                  @ the row
@@ -782,7 +895,7 @@ __kiv_MapScrollTileSteps:
     ldr r12, [r0, #80]          @ n: the band's columns
     kivTileDraw 0, #2, #2, 1, .Ldraw_row_done
 .Ldraw_row_done:
-    kivPassLoop 108, .Ldraw_row
+    kivPassLoop 120, 108, .Ldraw_row
 .Ldone:
     ldr r1, [r0, #44]
     ldr r2, [r0, #24]
@@ -790,6 +903,13 @@ __kiv_MapScrollTileSteps:
     ldr r1, [r0, #40]
     ldr r2, [r0, #16]
     strh r2, [r1]               @ the queue's head
+    add sp, sp, #148
+    mov r0, #1
+    pop {r4-r11, lr}
+    bx lr
+.Lnot_mine:
+    add sp, sp, #148
+    mov r0, #0
     pop {r4-r11, lr}
     bx lr
     .size __kiv_MapScrollTileSteps, .-__kiv_MapScrollTileSteps
@@ -803,56 +923,10 @@ __kiv_MapScrollTileSteps:
     .purgem kivDrawLoad
     .purgem kivTileDraw
     .purgem kivPassLoop
+    .purgem kivStepRange
     .text
 )");
 
-// One axis of a scroll, as kiv_MapScrollBy* steps it (kivMapScroll.cpp): the count
-// of rows or columns crossed, released from `release` on and then drawn from
-// `draw` on. A step past the band leaves the position, as there.
-KIV_INLINE u32 TileStepRange(s32 &pos, s32 length, u32 band, s32 &release, s32 &draw) {
-    const s32 next = pos + length;
-    const s32 oldFirst = pos >> kTileShift;
-    const s32 newFirst = next >> kTileShift;
-    const s32 size = static_cast<s32>(band);
-    s32 crossed;
-    if (length > 0) {
-        crossed = newFirst - oldFirst;
-        release = oldFirst;
-        draw = oldFirst + size;
-    } else {
-        crossed = oldFirst - newFirst;
-        release = newFirst + size;
-        draw = newFirst;
-    }
-    if (crossed > size) return 0;
-    pos = next;
-    return crossed > 0 ? static_cast<u32>(crossed) : 0u;
-}
-
-// The steps of a scroll on a tile reloading map.
-KIV_INLINE void TileSteps(MapScrollInfo &m, const TileSystemInfo &entry, TileInfo &set, s32 dX, s32 dY) {
-    const HamMapSet &hw = *ham_bg[m.BgNo].mi;
-    TileScrollJob job;
-    job.palBits = entry.PalBits;
-    job.listHead = kiv::tile::ListHead(&set);
-    job.set = &set;
-    job.hwMap = reinterpret_cast<u8 *>(HardwareMap(hw));
-    job.widthMask = hw.Width - 1u;
-    job.heightMask = hw.Height - 1u;
-    job.rowShift = kiv::hw::MapRowShift(hw.Width);
-    job.pData = static_cast<const u16 *>(m.pData);
-    job.sizeX = static_cast<u32>(m.Size.X);
-    job.sizeY = static_cast<u32>(m.Size.Y);
-    job.quantityX = static_cast<u32>(m.UpdateQuantity.X);
-    job.quantityY = static_cast<u32>(m.UpdateQuantity.Y);
-    s32 x = m.Position.X, y = m.Position.Y;
-    job.columnFirst = y >> kTileShift;
-    job.columns = TileStepRange(x, dX, job.quantityX, job.columnRelease, job.columnDraw);
-    job.rowFirst = x >> kTileShift;
-    job.rows = TileStepRange(y, dY, job.quantityY, job.rowRelease, job.rowDraw);
-    __kiv_MapScrollTileSteps(&job);
-    m.Position = {x, y};
-}
 // Both axes of a scroll of less than a band on a map drawn by the library's own
 // text drawers; false leaves the scroll to kiv_MapScrollBy*, as in the debug variant.
 KIV_INLINE bool ScrollInline(MapScrollInfo &m, s32 dX, s32 dY) {
@@ -881,14 +955,10 @@ KIV_INLINE bool ScrollInline(MapScrollInfo &m, s32 dX, s32 dY) {
         return true;
     }
     if (rowFunc == __kiv_MapDrawerTileRowFuncImplementation && columnFunc == __kiv_MapDrawerTileColumnFuncImplementation) {
-        const TileSystemInfo &entry = kiv::tile::Entry(m.BgNo);
-        TileInfo &set = *entry.pTileInfo;
-        // 16-colour tiles from word-aligned graphics, the usual set, take the inline
-        // path; any other goes through the drawers (a second inline copy would cost
-        // 4 KB more of internal RAM).
-        // The loops read 16-bit elements: other element sizes go through the drawers too.
-        if (set.TileSizeShift != 5 || (ADDR(set.pTileData) & 3) != 0 || m.DataTypeSize != 2) return false;
-        TileSteps(m, entry, set, dX, dY);
+        // 16-colour tiles from word-aligned graphics and 16-bit map elements, the
+        // usual set, take the passes; any other goes through the drawers (a second
+        // copy of the passes would cost 3 KB more of internal RAM).
+        if (__kiv_MapScrollTileSteps(&m, dX, dY) == 0) return false;
         return true;
     }
     return false;
@@ -932,6 +1002,9 @@ KIV_MAP_SCROLL_CODE u32 kiv_MapScroll(u32 BgNo, s32 dX, s32 dY) {
     }
     const s32 oldX = PixelX(m);
     const s32 oldY = PixelY(m);
+    // The inline steps end exactly at (nX, nY); the position is read back only
+    // after the public steps.
+    s32 endX = nX, endY = nY;
 #ifdef KIV_RELEASE
     if (!ScrollInline(m, dX, dY))
 #endif
@@ -944,9 +1017,11 @@ KIV_MAP_SCROLL_CODE u32 kiv_MapScroll(u32 BgNo, s32 dX, s32 dY) {
             kiv_MapScrollByDown(&m, dY);
         else if (dY < 0)
             kiv_MapScrollByUp(&m, dY);
+        endX = m.Position.X;
+        endY = m.Position.Y;
     }
-    const u32 result = (PixelX(m) != oldX ? 1u : 0u) | (PixelY(m) != oldY ? 2u : 0u);
-    if (result != 0 && (m.Flags & MAP_FLAGS_TRANSMITONSCROLL) && !(m.Flags & MAP_FLAGS_NOTRANSMIT)) WritePosition(m);
+    const u32 result = ((endX >> kPixelShift) != oldX ? 1u : 0u) | ((endY >> kPixelShift) != oldY ? 2u : 0u);
+    if (result != 0 && (flags & MAP_FLAGS_TRANSMITONSCROLL) && !(flags & MAP_FLAGS_NOTRANSMIT)) WritePosition(m);
     return result;
 }
 

@@ -48,7 +48,8 @@ bool Free(u32 first, u32 count) {
 
 extern "C" {
 
-HamBg ham_bg[4];
+// In internal RAM: the map scroll reads a background's map set on every step.
+KIV_IWRAM_BSS HamBg ham_bg[4];
 
 u32 ham_GetUsedScreenBlocks(void) { return gUsedBlocks; }
 
