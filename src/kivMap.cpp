@@ -460,17 +460,18 @@ asm(R"(
     ldr r3, [r0, #52]           @ hwMap
     and lr, r2, #31
     add r3, r3, lr, lsl #1
-    and lr, r2, #32
-    add r3, r3, lr, lsl #6      @ the right-hand blocks
+    tst r2, #32
+    addne r3, r3, #0x800        @ the right-hand blocks
 .else
     ldr r3, [r0, #60]           @ heightMask
     and r2, r2, r3
     ldr r3, [r0, #52]
     and lr, r2, #31
     add r3, r3, lr, lsl #6
-    and lr, r2, #32
-    ldr r11, [r0, #64]          @ rowShift
-    add r3, r3, lr, lsl r11     @ the lower blocks
+    tst r2, #32
+    ldrne r11, [r0, #64]        @ rowShift
+    movne lr, #32
+    addne r3, r3, lr, lsl r11   @ the lower blocks
 .endif
 .endm
 
@@ -480,9 +481,10 @@ asm(R"(
     ldr r3, [r0, #124]
 .if \col
     add r3, r3, r11, lsl #6
-    and r11, \p, #32
-    ldr lr, [r0, #64]
-    add r3, r3, r11, lsl lr
+    tst \p, #32
+    ldrne lr, [r0, #64]
+    movne r11, #32
+    addne r3, r3, r11, lsl lr   @ the lower blocks
     ldr lr, [r0, #60]
 .else
     add r3, r3, r11, lsl #1
@@ -492,36 +494,36 @@ asm(R"(
 .endif
 .endm
 
-@ The release: r1 romToRam, r2 the free queue, r4 the counts, r5 twice the RAM
-@ tiles, r6 the queue's length (written back at the end), r7 ramTileAux, r8
-@ 0x7FE, r9 the piece, r12 the pass's position | its entries left << 8; four
-@ entries a turn.
+@ The release: r1 romToRam, r2 the counts, r4 the free queue, r5 0x7FE, r6
+@ twice the RAM tiles, r7 the queue's length (written back at the end), r8
+@ ramTileAux, r9 the piece, r12 the pass's position | its entries left << 8;
+@ four entries a turn.
 .macro kivReleaseOne step, free, back
     ldrh r10, [r3], \step
-    and r10, r8, r10, lsl #1    @ the entry's RAM tile * 2
-    cmp r10, r5
+    and r10, r5, r10, lsl #1    @ the entry's RAM tile * 2
+    cmp r10, r6
     bhs \back
-    ldrh r11, [r4, r10]
+    ldrh r11, [r2, r10]
     subs r11, r11, #1           @ carry clear: no references to drop
-    strcsh r11, [r4, r10]
+    strcsh r11, [r2, r10]
     beq \free                   @ the last one
 \back:
 .endm
 @ The ROM tile is no longer loaded; its RAM tile goes to the back of the queue.
 .macro kivReleaseFree back
-    ldrh lr, [r7, r10]          @ the ROM tile it held
+    ldrh lr, [r8, r10]          @ the ROM tile it held
     add lr, r1, lr, lsl #1
     mvn r11, #0
     strh r11, [lr]
     ldr lr, [r0, #16]           @ head
-    add lr, lr, r5, lsr #1
-    sub lr, lr, r6              @ the back: head + free tiles
-    cmp lr, r5, lsr #1
-    subhs lr, lr, r5, lsr #1
-    sub r6, r6, #1
+    add lr, lr, r6, lsr #1
+    sub lr, lr, r7              @ the back: head + free tiles
+    cmp lr, r6, lsr #1
+    subhs lr, lr, r6, lsr #1
+    sub r7, r7, #1
     mov lr, lr, lsl #1
     mov r11, r10, lsr #1
-    strh r11, [r2, lr]
+    strh r11, [r4, lr]
     b \back
 .endm
 @ The column (\col 1) or row of the job's index over the band.
@@ -542,12 +544,10 @@ asm(R"(
     and r12, r12, lr
     orr r12, r12, r1, lsl #8
     str r3, [r0, #124]          @ the pass's base
-    add r2, r0, #12
-    ldm r2, {r2, r4, r5, r6, r7} @ ramTileList, head, numRam, used, ramTileAux
-    ldm r0, {r1, r4}            @ romToRam, refCount
-    mov r5, r5, lsl #1
-    mov r8, #0x800
-    sub r8, r8, #2
+    ldm r0, {r1-r8}             @ romToRam, refCount, -, ramTileList, -, numRam, used, ramTileAux
+    mov r5, #0x800
+    sub r5, r5, #2
+    mov r6, r6, lsl #1
 .Lpiece\@:
     and r11, r12, #31
     rsb r9, r11, #32
@@ -573,7 +573,7 @@ asm(R"(
     bne .Lentry\@
     cmp r12, #0x100
     bhs .Lpiece\@
-    str r6, [r0, #24]
+    str r7, [r0, #24]
     b \next
 .LfreeA\@:
     kivReleaseFree .LbackA\@
@@ -704,17 +704,20 @@ asm(R"(
     kivDrawLoad \destStep, \head7, .LbackD\@
 .endm
 
-@ Another pass while the passes left at \left last, its index at \index advanced.
+@ Another pass while the passes left at \left last, its index at \index advanced
+@ (out of line: a step of one row or column is the rule).
 .macro kivPassLoop left, index, again
     ldr r12, [r0, #\left]
     subs r12, r12, #1
-    bmi 1f
+    bpl 2f
+    .subsection 1
+2:
     str r12, [r0, #\left]
     ldr r12, [r0, #\index]
     add r12, r12, #1
     str r12, [r0, #\index]
     b \again
-1:
+    .subsection 0
 .endm
 
 @ One axis of the scroll, as kiv_MapScrollBy* steps it: \pos moved by \d, the
@@ -766,9 +769,11 @@ __kiv_MapScrollTileSteps:
     add r9, r9, r3, lsl #2
     add r9, r9, r3, lsl #3      @ the background's use of its set
     ldr r10, [r9, #8]           @ the set
-    ldr r11, [r10, #44]
+    add r11, r10, #40
+    ldm r11, {r6, r11}          @ VramTileBase, TileSizeShift
     cmp r11, #5                 @ 16-colour tiles
     bne .Lnot_mine
+    str r6, [r0, #36]
     str r7, [r0, #68]           @ pData
     str r4, [r0, #72]           @ sizeX
     str r5, [r0, #76]           @ sizeY
@@ -785,8 +790,6 @@ __kiv_MapScrollTileSteps:
     str lr, [r0, #24]
     str r8, [r0, #28]
     str r4, [r0, #32]
-    ldr r4, [r10, #40]          @ VramTileBase
-    str r4, [r0, #36]
     ldr r8, .Lsets
     ldr r8, [r8]
     sub r8, r10, r8             @ the set's offset among the four, 60 bytes apart
@@ -796,7 +799,9 @@ __kiv_MapScrollTileSteps:
     mov r8, r8, lsr #16         @ x 1093 >> 16: its index
     ldr r9, .Lheads
     add r9, r9, r8, lsl #1
+    ldrh r8, [r9]               @ the queue's head
     str r9, [r0, #40]           @ listHead
+    str r8, [r0, #16]
     ldr r9, .Lbackgrounds
     add r9, r9, r3, lsl #2
     add r9, r9, r3, lsl #3
@@ -831,9 +836,6 @@ __kiv_MapScrollTileSteps:
     kivStepRange r9, r2, r11, 104, 108, 112, 120
     str r8, [r12, #24]
     str r9, [r12, #28]          @ the new position
-    ldr r11, [r0, #40]
-    ldrh r11, [r11]             @ the free queue's head
-    str r11, [r0, #16]
     ldr r12, [r0, #96]          @ columns
     cmn r12, #1
     beq .Lrows
@@ -938,6 +940,12 @@ KIV_INLINE bool ScrollInline(MapScrollInfo &m, s32 dX, s32 dY) {
         return true;
     }
     const PMapDrawerFunc rowFunc = m.pRowFunc, columnFunc = m.pColumnFunc;
+    if (rowFunc == __kiv_MapDrawerTileRowFuncImplementation && columnFunc == __kiv_MapDrawerTileColumnFuncImplementation) {
+        // 16-colour tiles from word-aligned graphics and 16-bit map elements, the
+        // usual set, take the passes; any other goes through the drawers (a second
+        // copy of the passes would cost 3 KB more of internal RAM).
+        return __kiv_MapScrollTileSteps(&m, dX, dY) != 0;
+    }
     if (rowFunc == __kiv_MapDrawerStandardRowFuncImplementation && columnFunc == __kiv_MapDrawerStandardColumnFuncImplementation) {
         // The standard drawers release nothing.
         BandView b(m);
@@ -952,13 +960,6 @@ KIV_INLINE bool ScrollInline(MapScrollInfo &m, s32 dX, s32 dY) {
                 ForEachRowJob(b, row, MAP_UPDATE_DRAW, [&](const MapDrawerJob &job) KIV_LAMBDA_INLINE { StandardRowRun(&job); });
             });
         m.Position = {b.posX, b.posY};
-        return true;
-    }
-    if (rowFunc == __kiv_MapDrawerTileRowFuncImplementation && columnFunc == __kiv_MapDrawerTileColumnFuncImplementation) {
-        // 16-colour tiles from word-aligned graphics and 16-bit map elements, the
-        // usual set, take the passes; any other goes through the drawers (a second
-        // copy of the passes would cost 3 KB more of internal RAM).
-        if (__kiv_MapScrollTileSteps(&m, dX, dY) == 0) return false;
         return true;
     }
     return false;
