@@ -527,7 +527,7 @@ asm(R"(
     b \back
 .endm
 @ The column (\col 1) or row of the job's index over the band.
-.macro kivTileRelease col, step, next
+.macro kivTileRelease col, step
 .if \col
     ldr r2, [r0, #88]
     kivPassBase 1
@@ -574,7 +574,7 @@ asm(R"(
     cmp r12, #0x100
     bhs .Lpiece\@
     str r7, [r0, #24]
-    b \next
+    .subsection 1
 .LfreeA\@:
     kivReleaseFree .LbackA\@
 .LfreeB\@:
@@ -583,6 +583,7 @@ asm(R"(
     kivReleaseFree .LbackC\@
 .LfreeD\@:
     kivReleaseFree .LbackD\@
+    .subsection 0
 .endm
 
 @ The draw: r2 the source, r3 the entry, r4 romToRam, r5 the counts, r6 the
@@ -646,7 +647,7 @@ asm(R"(
 .endm
 @ Enters with r10 the pass's position, r12 its entries, lr the map elements
 @ before the wrap.
-.macro kivTileDraw col, srcStep, destStep, head7, next
+.macro kivTileDraw col, srcStep, destStep, head7
     ldm r0, {r4, r5, r6}        @ romToRam, refCount, palBits
 .if \head7
     ldr r7, [r0, #16]           @ head
@@ -681,7 +682,12 @@ asm(R"(
     bne .Lentry\@
     ldr r12, [r0, #132]
     cmp r12, #0
-    beq .Ldone\@
+    bne .Lmore\@
+.if \head7
+    str r7, [r0, #16]
+.endif
+    .subsection 1
+.Lmore\@:
     add r10, r0, #128
     ldm r10, {r10, r11, lr}     @ p, n (again), left
     cmp lr, #0
@@ -689,11 +695,6 @@ asm(R"(
     ldr r2, [r0, #140]          @ the map wraps
     ldr lr, [r0, #144]
     b .Lpiece\@
-.Ldone\@:
-.if \head7
-    str r7, [r0, #16]
-.endif
-    b \next
 .LloadA\@:
     kivDrawLoad \destStep, \head7, .LbackA\@
 .LloadB\@:
@@ -702,6 +703,7 @@ asm(R"(
     kivDrawLoad \destStep, \head7, .LbackC\@
 .LloadD\@:
     kivDrawLoad \destStep, \head7, .LbackD\@
+    .subsection 0
 .endm
 
 @ Another pass while the passes left at \left last, its index at \index advanced
@@ -840,8 +842,7 @@ __kiv_MapScrollTileSteps:
     cmn r12, #1
     beq .Lrows
 .Lrelease_column:
-    kivTileRelease 1, #64, .Lrelease_column_done
-.Lrelease_column_done:
+    kivTileRelease 1, #64
     kivPassLoop 96, 88, .Lrelease_column
 .Ldraw_column:
     ldr r2, [r0, #92]
@@ -864,16 +865,14 @@ __kiv_MapScrollTileSteps:
     ldr r10, [r0, #60]
     and r10, r3, r10            @ p
     ldr r12, [r0, #84]          @ n: the band's rows
-    kivTileDraw 1, r7, #64, 0, .Ldraw_column_done
-.Ldraw_column_done:
+    kivTileDraw 1, r7, #64, 0
     kivPassLoop 48, 92, .Ldraw_column
 .Lrows:
     ldr r12, [r0, #112]         @ rows
     cmn r12, #1
     beq .Ldone
 .Lrelease_row:
-    kivTileRelease 0, #2, .Lrelease_row_done
-.Lrelease_row_done:
+    kivTileRelease 0, #2
     kivPassLoop 112, 104, .Lrelease_row
 .Ldraw_row:
     ldr r2, [r0, #108]
@@ -895,8 +894,7 @@ __kiv_MapScrollTileSteps:
     ldr r10, [r0, #56]
     and r10, r3, r10            @ p
     ldr r12, [r0, #80]          @ n: the band's columns
-    kivTileDraw 0, #2, #2, 1, .Ldraw_row_done
-.Ldraw_row_done:
+    kivTileDraw 0, #2, #2, 1
     kivPassLoop 120, 108, .Ldraw_row
 .Ldone:
     ldr r1, [r0, #44]

@@ -33,7 +33,8 @@ constexpr u32 kDispCntBg0 = KIV_DISPCNT_BG0;
 constexpr u32 kBgCntWrap = KIV_BGCNT_WRAP;
 
 HamTileSet gTileSets[kCharBases];
-HamMapSet gMapSets[kMapSets];
+// In internal RAM (96 bytes): the map scroll reads its background's set on every step.
+KIV_IWRAM_BSS HamMapSet gMapSets[kMapSets];
 u32 gUsedBlocks;  // bit n: screen block n belongs to a set
 
 u32 BlockMask(u32 first, u32 count) {
