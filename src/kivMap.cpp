@@ -495,16 +495,15 @@ asm(R"(
 .endm
 
 @ The release: r1 romToRam, r2 the counts, r4 the free queue, r5 0x7FE, r6
-@ twice the RAM tiles, r7 the queue's length (written back at the end), r8
-@ ramTileAux, r9 the piece, r12 the pass's position | its entries left << 8;
+@ twice the RAM tiles less one, r7 the queue's length (written back at the end),
+@ r8 ramTileAux, r9 the piece, r12 the pass's position | its entries left << 8;
 @ four entries a turn.
 .macro kivReleaseOne step, free, back
     ldrh r10, [r3], \step
     and r10, r5, r10, lsl #1    @ the entry's RAM tile * 2
-    cmp r10, r6
-    bhs \back
-    ldrh r11, [r2, r10]
-    subs r11, r11, #1           @ carry clear: no references to drop
+    cmp r6, r10                 @ above: a RAM tile of the set (never equal: r6 is odd)
+    ldrhih r11, [r2, r10]
+    subhis r11, r11, #1         @ carry clear: no references to drop, or no tile
     strcsh r11, [r2, r10]
     beq \free                   @ the last one
 \back:
@@ -516,10 +515,12 @@ asm(R"(
     mvn r11, #0
     strh r11, [lr]
     ldr lr, [r0, #16]           @ head
-    add lr, lr, r6, lsr #1
-    sub lr, lr, r7              @ the back: head + free tiles
+    add lr, lr, r6, lsr #1      @ + RAM tiles - 1
+    sub lr, lr, r7
+    add lr, lr, #1              @ the back: head + free tiles
     cmp lr, r6, lsr #1
-    subhs lr, lr, r6, lsr #1
+    subhi lr, lr, r6, lsr #1
+    subhi lr, lr, #1            @ wrapped
     sub r7, r7, #1
     mov lr, lr, lsl #1
     mov r11, r10, lsr #1
@@ -548,6 +549,7 @@ asm(R"(
     mov r5, #0x800
     sub r5, r5, #2
     mov r6, r6, lsl #1
+    sub r6, r6, #1
 .Lpiece\@:
     and r11, r12, #31
     rsb r9, r11, #32
@@ -562,7 +564,8 @@ asm(R"(
     rsb r11, r9, #0
     and r11, r11, #3            @ the turn's entries to skip
     add r9, r9, r11
-    add pc, pc, r11, lsl #5     @ eight instructions an entry
+    rsb r11, r11, r11, lsl #3
+    add pc, pc, r11, lsl #2     @ seven instructions an entry
     nop
 .Lentry\@:
     kivReleaseOne \step, .LfreeA\@, .LbackA\@
@@ -770,7 +773,8 @@ __kiv_MapScrollTileSteps:
     ldr r9, [r9]
     add r9, r9, r3, lsl #2
     add r9, r9, r3, lsl #3      @ the background's use of its set
-    ldr r10, [r9, #8]           @ the set
+    add r10, r9, #4
+    ldm r10, {r8, r10}          @ PalBits, the set
     add r11, r10, #40
     ldm r11, {r6, r11}          @ VramTileBase, TileSizeShift
     cmp r11, #5                 @ 16-colour tiles
@@ -780,7 +784,6 @@ __kiv_MapScrollTileSteps:
     str r4, [r0, #72]           @ sizeX
     str r5, [r0, #76]           @ sizeY
     str r10, [r0, #44]
-    ldr r8, [r9, #4]
     str r8, [r0, #8]            @ palBits
     ldm r10, {r4-r9, r11, lr}   @ tileData, numRom, romToRam, numRam, ramTileAux, refCount, ramTileList, used
     tst r4, #3                  @ from word-aligned graphics
@@ -836,8 +839,8 @@ __kiv_MapScrollTileSteps:
     mov r3, r8, asr #15
     str r3, [r0, #116]          @ the rows' first column, after the columns' step
     kivStepRange r9, r2, r11, 104, 108, 112, 120
-    str r8, [r12, #24]
-    str r9, [r12, #28]          @ the new position
+    add r12, r12, #24
+    stm r12, {r8, r9}           @ the new position
     ldr r12, [r0, #96]          @ columns
     cmn r12, #1
     beq .Lrows
