@@ -134,27 +134,28 @@ KIV_BENCH("Maps: where the cycles of the tile path go") {
     kivb::Note("32-entry screen block) and run each piece with a pointer step; the tile drawers place each");
     kivb::Note("entry inline from internal work RAM and call the load, also there, for a tile not loaded");
     kivb::Note("yet; a public kiv_TileSetMapTile call per entry would cost about 440.");
-    kivb::Note("Release variant: kiv_MapScroll is ARM code in internal work RAM (4.6 KB with its tile");
+    kivb::Note("Release variant: kiv_MapScroll is ARM code in internal work RAM (5.7 KB with its tile");
     kivb::Note("passes) and, on a map with the library's own text drawers, runs their loops inline: no call");
-    kivb::Note("per step, row, job or entry. On a tile reloading map of 16-colour tiles it reads the tile");
-    kivb::Note("set's fields, the free queue's head and length and the band's hardware map once for the");
-    kivb::Note("whole scroll and runs each pass (the column or row that leaves, released; the one uncovered,");
-    kivb::Note("drawn) in hand-written ARM: the tables in registers, a tile loaded already falling through,");
-    kivb::Note("a load (8 words copied with two load/store-multiple pairs) or a free branching out of the");
-    kivb::Note("loop; other sets go through the drawers. Where the cycles go: about 300 for the call, the");
-    kivb::Note("record's fields, the bounds and the scroll registers (the row \"no tile crossed\"); about");
-    kivb::Note("600 to read the band's and the tile set's fields from external RAM and to set up the steps;");
-    kivb::Note("about 150 for each of the four passes (its call and set-up, and its cut where the hardware");
-    kivb::Note("row or column crosses a 32-entry block, as a 31-entry row of the band nearly always does);");
-    kivb::Note("about 52 an entry with the tile loaded already (30 to draw: the map element, its RAM tile");
-    kivb::Note("and its count read, the count and the entry written; 22 to release: the old entry and its");
-    kivb::Note("count read, the count written); about 125 more for a tile freed and another loaded (the");
-    kivb::Note("oldest free RAM tile from the queue, five table writes, 8 words from ROM, about 50 of them");
-    kivb::Note("the copy). The floor is that memory traffic: about 35 an entry loaded already and 80 more");
-    kivb::Note("for a load and a free, so about 2,100 and 6,400 for the two tile rows; for the standard map");
-    kivb::Note("an unrolled ARM copy from ROM, 437. What is left above it: the four passes' set-up and the");
-    kivb::Note("fields read from external RAM. The free queue, which keeps a tile that a scroll frees off");
-    kivb::Note("the screen until the transmit, costs about 20 cycles a loaded tile over a stack.");
+    kivb::Note("per step, row, job or entry. On a tile reloading map of 16-colour tiles one hand-written ARM");
+    kivb::Note("routine takes the whole scroll: it reads the record's, the set's and the hardware map's");
+    kivb::Note("fields once, with block loads, into a job on the stack, moves the position, and runs each");
+    kivb::Note("pass (the column or row that leaves, released; the one uncovered, drawn) with the tables in");
+    kivb::Note("registers, four entries a turn, a tile loaded already falling through and a load (8 words");
+    kivb::Note("copied with two load/store-multiple pairs) or a free branching out of line; other sets go");
+    kivb::Note("through the drawers. Where the cycles go: about 270 for the call, the record's fields, the");
+    kivb::Note("bounds and the position (the row \"no tile crossed\"); about 450 to start the tile scroll (the");
+    kivb::Note("drawer test and about 20 words from external RAM at 6 cycles a word, the job written) and");
+    kivb::Note("to write the queue back; about 110 for each of the four passes (its set-up and its cut");
+    kivb::Note("where the hardware row or column crosses a 32-entry block, as a 31-entry row of the band");
+    kivb::Note("nearly always does); 44 an entry with the tile loaded already (27 to draw: the map element,");
+    kivb::Note("its RAM tile and its count read, the count and the entry written; 17 to release: the old");
+    kivb::Note("entry and its count read, the count written); about 120 more for a tile freed and another");
+    kivb::Note("loaded (the oldest free RAM tile from the queue, five table writes, 8 words from ROM, about");
+    kivb::Note("50 of them the copy). The floor is that memory traffic: about 33 an entry loaded already and");
+    kivb::Note("80 more for a load and a free, so about 1,700 and 5,900 for the two tile rows; for the");
+    kivb::Note("standard map an unrolled ARM copy from ROM, 437. What is left above it: the start's fields");
+    kivb::Note("and the passes' set-up. The free queue, which keeps a tile that a scroll frees off the");
+    kivb::Note("screen until the transmit, costs about 20 cycles a loaded tile over a stack.");
 }
 
 KIV_BENCH("Background text") {

@@ -13,7 +13,8 @@ extern "C" {
 
 const char KIVMAP_C[] = "KIV Library 2.5 Map Module";
 
-MapScrollInfo *__kiv_MapScrollInfo = nullptr;
+// In internal RAM: every map function reads it first.
+KIV_IWRAM_DATA MapScrollInfo *__kiv_MapScrollInfo = nullptr;
 
 // Unused: every direction allowed, writing on scroll, the visible area kept.
 const MapScrollInfo __KIV_INITIALMAPSCROLLINFO = {
@@ -338,68 +339,87 @@ KIV_INLINE void StepInline(s32 &pos, s32 length, u32 band, Release &&release, Dr
     for (s32 i = 0; i < crossed; ++i) draw(forward ? oldFirst + size + i : newFirst + i);
 }
 
-// A scroll on a tile reloading map of 16-colour tiles. Each pass (the column or
-// row that leaves, released, or the one uncovered, drawn) runs in hand-written ARM
-// below, with the tables every entry needs in registers and the common case, a tile
-// loaded already, falling through; loading and freeing a tile branch out of the
-// loop. The set's fields and the free queue's head and length are read once for
-// the scroll into internal RAM, and the queue written back at its end.
-struct TileScrollState {
-    // The set's first eight fields, in its order.
-    const u8 *tileData;
-    u32 numRom;
-    const s16 *romToRam;  // TILE_UNUSED read signed is -1
-    u32 numRam;
-    u16 *ramTileAux;
-    u16 *refCount;
-    u16 *ramTileList;
-    u32 used;
-    u32 vramBase;
-    u32 palBits;
-    u32 head;
-    u16 *listHead;
+// A scroll on a tile reloading map of 16-colour tiles runs in one call of
+// hand-written ARM below: the set's fields and the free queue's head and length
+// are read once into the job, and each pass (a column or row that leaves,
+// released, or one uncovered, drawn) keeps the tables every entry needs in
+// registers, with the common case, a tile loaded already, falling through;
+// loading and freeing a tile branch out of the loop.
+//
+// A pass runs from hardware position `p` (column or row) for `n` entries from
+// `base`, the first entry of its row or column; a draw reads the map from its
+// source, `left` elements before the map wraps to `first` (then `length` more).
+struct TileScrollPass {
+    u8 *base;
+    u32 p;
+    u32 n;
+    u32 left;
+    const u16 *first;
+    u32 length;
 };
+static_assert(offsetof(TileScrollPass, left) == 12 && sizeof(TileScrollPass) == 24);
 
-// What the passes need of the band and its hardware map, read once for the scroll.
-struct TileScrollBand {
+// The job, on the scroll's stack: what the passes read, laid out for the loops'
+// block loads. Written by the scroll's start; the queue's head and length go back
+// to the set at its end.
+struct TileScrollJob {
+    // From the set and its free queue.
+    const s16 *romToRam;  // TILE_UNUSED read signed is -1
+    u16 *refCount;
+    u32 palBits;
+    u16 *ramTileList;
+    u32 head;
+    u32 numRam;
+    u32 used;
+    u16 *ramTileAux;
+    const u8 *tileData;
+    u32 vramBase;
+    u16 *listHead;
+    TileInfo *set;
+    s32 columnDrawsLeft;
+    // The band and its hardware map.
     u8 *hwMap;
     u32 widthMask;   // hardware width - 1
     u32 heightMask;  // hardware height - 1
     u32 rowShift;    // of the lower blocks: 6, or 7 on a map 64 wide
     const u16 *pData;
     u32 sizeX, sizeY;
-    u32 quantityX, quantityY;
+    u32 quantityX, quantityY;  // both at least 1: a band of none jumps
+    // Columns released from `columnRelease` on, then as many drawn from
+    // `columnDraw` on, over the band's rows from `columnFirst`; then the rows.
+    // The passes left are counted down from the count less one (-1: none).
+    s32 columnRelease, columnDraw;
+    s32 columnsLeft;
+    s32 columnFirst;
+    s32 rowRelease, rowDraw;
+    s32 rowsLeft;
+    s32 rowFirst;
+    s32 rowDrawsLeft;
+    TileScrollPass pass;
 };
-static_assert(offsetof(TileScrollBand, pData) == 16 && offsetof(TileScrollBand, quantityY) == 32);
-
-// One pass, built on the stack by the pass's entry: `n` entries from hardware
-// position `p` (column or row, masked by `mask`), each at offset
-// ((p & 31) << shift31) | ((p & 32) << shift32) from `base`; a draw reads the map
-// from `src`, `left` elements before it wraps to `first` (then `length` more).
-struct TileScrollPass {
-    u8 *base;
-    u32 p;
-    u32 mask;
-    u32 shift31;
-    u32 shift32;
-    u32 destStep;
-    u32 n;
-    const u16 *src;
-    u32 srcStep;
-    u32 left;
-    const u16 *first;
-    u32 length;
-};
-static_assert(offsetof(TileScrollPass, destStep) == 20 && offsetof(TileScrollPass, src) == 28 &&
-              offsetof(TileScrollPass, length) == 44 && sizeof(TileScrollPass) == 48);
+static_assert(offsetof(TileScrollJob, head) == 16 && offsetof(TileScrollJob, vramBase) == 36 &&
+              offsetof(TileScrollJob, set) == 44 && offsetof(TileScrollJob, hwMap) == 52 &&
+              offsetof(TileScrollJob, quantityY) == 84 && offsetof(TileScrollJob, columnRelease) == 88 &&
+              offsetof(TileScrollJob, rowFirst) == 116 && offsetof(TileScrollJob, pass) == 124 &&
+              sizeof(TileScrollJob) == 148);
+// What the scroll's start reads of the record, the set, its background entry and
+// the background layer.
+static_assert(offsetof(MapScrollInfo, DataTypeSize) == 20 && offsetof(MapScrollInfo, Position) == 24 &&
+              offsetof(MapScrollInfo, UpdateQuantity) == 44);
+static_assert(offsetof(TileInfo, RamTileListPos) == 28 && offsetof(TileInfo, VramTileBase) == 40 &&
+              offsetof(TileInfo, TileSizeShift) == 44);
+static_assert(sizeof(TileSystemInfo) == 12 && offsetof(TileSystemInfo, PalBits) == 4 &&
+              offsetof(TileSystemInfo, pTileInfo) == 8);
+static_assert(sizeof(HamBg) == 12 && offsetof(HamBg, mi) == 0 && offsetof(HamMapSet, ScreenBase) == 0 &&
+              offsetof(HamMapSet, Width) == 4 && offsetof(HamMapSet, Height) == 6);
+static_assert(kiv::hw::ScreenBlock(1) - kiv::hw::ScreenBlock(0) == 0x800 && kiv::hw::ScreenBlock(0) == 0x06000000);
 
 extern "C" {
-// A column `index` of the band whose first row is `first`, or a row `index` of the
-// band whose first column is `first`: released (the entries that leave) or drawn.
-void __kiv_MapScrollTileReleaseColumn(TileScrollState *state, const TileScrollBand *band, s32 index, s32 first);
-void __kiv_MapScrollTileDrawColumn(TileScrollState *state, const TileScrollBand *band, s32 index, s32 first);
-void __kiv_MapScrollTileReleaseRow(TileScrollState *state, const TileScrollBand *band, s32 index, s32 first);
-void __kiv_MapScrollTileDrawRow(TileScrollState *state, const TileScrollBand *band, s32 index, s32 first);
+// One scroll of less than a band on a tile reloading map: the position moved and
+// the passes run in the order of kiv_MapScrollBy* (the columns that leave, those
+// uncovered, the rows that leave, those uncovered). Returns 0, having changed
+// nothing, for a set or map the passes do not take.
+u32 __kiv_MapScrollTileSteps(MapScrollInfo *m, s32 dX, s32 dY);
 
 // A row or column outside the map, wrapped into it.
 KIV_MAP_SCROLL_CODE u32 __kiv_MapScrollWrap(s32 v, s32 n) { return Wrap(v, n); }
@@ -413,240 +433,173 @@ asm(R"(
     .arm
     .align 2
 
-@ \v = \v modulo \n (registers r4 to r11); the division only outside the map.
+@ \v = \v modulo \n (registers r4 to r11); the division only outside the map,
+@ out of line.
 .macro kivWrap v, n
     cmp \v, \n
-    blo 1f
+    bhs 2f
+1:
+    .subsection 1
+2:
     push {r0-r3, r12, lr}
     mov r0, \v
     mov r1, \n
     bl __kiv_MapScrollWrap
     mov \v, r0
     pop {r0-r3, r12, lr}
-1:
+    b 1b
+    .subsection 0
 .endm
 
-@ r9 = the piece (at most 32 - (p & 31) and n); r10 = p, r11 = p & 31.
-.macro kivTilePiece
-    ldr r10, [r1, #4]
-    and r11, r10, #31
-    rsb r9, r11, #32
-    ldr r12, [r1, #24]
-    cmp r9, r12
-    movhi r9, r12
-.endm
-@ r3 = the piece's first entry; p and n advanced past it.
-.macro kivTilePieceEnd
-    ldr r12, [r1, #24]
-    sub r12, r12, r9
-    str r12, [r1, #24]
-    ldr r12, [r1, #12]
-    mov r11, r11, lsl r12
-    and r12, r10, #32
-    ldr lr, [r1, #16]
-    orr r11, r11, r12, lsl lr
-    ldr r3, [r1]
-    add r3, r3, r11
-    add r10, r10, r9
-    ldr r12, [r1, #8]
-    and r10, r10, r12
-    str r10, [r1, #4]
+@ r3 = the first entry of hardware column (\col 1) or row (\col 0) r2, masked
+@ here; r11 and lr scratch.
+.macro kivPassBase col
+.if \col
+    ldr r3, [r0, #56]           @ widthMask
+    and r2, r2, r3
+    ldr r3, [r0, #52]           @ hwMap
+    and lr, r2, #31
+    add r3, r3, lr, lsl #1
+    tst r2, #32
+    addne r3, r3, #0x800        @ the right-hand blocks
+.else
+    ldr r3, [r0, #60]           @ heightMask
+    and r2, r2, r3
+    ldr r3, [r0, #52]
+    and lr, r2, #31
+    add r3, r3, lr, lsl #6
+    tst r2, #32
+    ldrne r11, [r0, #64]        @ rowShift
+    movne lr, #32
+    addne r3, r3, lr, lsl r11   @ the lower blocks
+.endif
 .endm
 
-@ r0 the state, r1 the band, r2 the index, r3 the band's first row or column.
-    .global __kiv_MapScrollTileReleaseColumn
-    .type __kiv_MapScrollTileReleaseColumn, %function
-__kiv_MapScrollTileReleaseColumn:
-    push {r3-r11, lr}
-    sub sp, sp, #48
-    ldm r1, {r4-r7}             @ hwMap, widthMask, heightMask, rowShift
-    ldr r12, [r1, #32]
-    str r12, [sp, #24]          @ n
-    and r5, r2, r5
-    and lr, r5, #31
-    add r4, r4, lr, lsl #1
-    and lr, r5, #32
-    add r4, r4, lr, lsl #6
-    and lr, r3, r6
-    mov r5, #6
-    mov r8, #64
-    stmia sp, {r4, lr}          @ base, p
-    str r6, [sp, #8]            @ mask
-    str r5, [sp, #12]           @ shift31
-    str r7, [sp, #16]           @ shift32: the row shift
-    str r8, [sp, #20]           @ destStep
-    b .Lrel_body
-    .size __kiv_MapScrollTileReleaseColumn, .-__kiv_MapScrollTileReleaseColumn
+@ r3 = the entry at position r11 = \p & 31 (with bit 5 in \p) of the pass;
+@ lr = the mask of its positions.
+.macro kivPieceEntry col, p
+    ldr r3, [r0, #124]
+.if \col
+    add r3, r3, r11, lsl #6
+    tst \p, #32
+    ldrne lr, [r0, #64]
+    movne r11, #32
+    addne r3, r3, r11, lsl lr   @ the lower blocks
+    ldr lr, [r0, #60]
+.else
+    add r3, r3, r11, lsl #1
+    and r11, \p, #32
+    add r3, r3, r11, lsl #6
+    ldr lr, [r0, #56]
+.endif
+.endm
 
-    .global __kiv_MapScrollTileReleaseRow
-    .type __kiv_MapScrollTileReleaseRow, %function
-__kiv_MapScrollTileReleaseRow:
-    push {r3-r11, lr}
-    sub sp, sp, #48
-    ldm r1, {r4-r7}             @ hwMap, widthMask, heightMask, rowShift
-    ldr r12, [r1, #28]
-    str r12, [sp, #24]          @ n
-    and r6, r2, r6
-    and lr, r6, #31
-    add r4, r4, lr, lsl #6
-    and lr, r6, #32
-    add r4, r4, lr, lsl r7
-    and lr, r3, r5
-    mov r6, #1
-    mov r7, #6
-    mov r8, #2
-    stmia sp, {r4, lr}          @ base, p
-    add r12, sp, #8
-    stmia r12, {r5-r8}          @ mask, shift31, shift32, destStep
-    b .Lrel_body
-    .size __kiv_MapScrollTileReleaseRow, .-__kiv_MapScrollTileReleaseRow
-
-    .global __kiv_MapScrollTileDrawColumn
-    .type __kiv_MapScrollTileDrawColumn, %function
-__kiv_MapScrollTileDrawColumn:
-    push {r3-r11, lr}
-    sub sp, sp, #48
-    ldm r1, {r4-r12}            @ hwMap, widthMask, heightMask, rowShift, pData, sizeX, sizeY, quantityX, quantityY
-    str r12, [sp, #24]          @ n
-    str r10, [sp, #44]          @ length
-    and r5, r2, r5
-    and lr, r5, #31
-    add r4, r4, lr, lsl #1
-    and lr, r5, #32
-    add r4, r4, lr, lsl #6
-    and lr, r3, r6
-    stmia sp, {r4, lr}          @ base, p
-    mov r5, #6
-    mov r11, #64
-    str r6, [sp, #8]            @ mask
-    str r5, [sp, #12]           @ shift31
-    str r7, [sp, #16]           @ shift32: the row shift
-    str r11, [sp, #20]          @ destStep
-    mov lr, r9, lsl #1
-    str lr, [sp, #32]           @ srcStep: a map row
-    mov r4, r2
-    kivWrap r4, r9
-    add r8, r8, r4, lsl #1      @ the map column
-    str r8, [sp, #40]           @ first
-    mov r4, r3
-    kivWrap r4, r10             @ the first map row
-    sub lr, r10, r4
-    str lr, [sp, #36]           @ left
-    mul lr, r4, r9
-    add r8, r8, lr, lsl #1
-    str r8, [sp, #28]           @ src
-    b .Ldraw_column
-    .size __kiv_MapScrollTileDrawColumn, .-__kiv_MapScrollTileDrawColumn
-
-    .global __kiv_MapScrollTileDrawRow
-    .type __kiv_MapScrollTileDrawRow, %function
-__kiv_MapScrollTileDrawRow:
-    push {r3-r11, lr}
-    sub sp, sp, #48
-    ldm r1, {r4-r11}            @ hwMap, widthMask, heightMask, rowShift, pData, sizeX, sizeY, quantityX
-    str r11, [sp, #24]          @ n
-    str r9, [sp, #44]           @ length
-    and r6, r2, r6
-    and lr, r6, #31
-    add r4, r4, lr, lsl #6
-    and lr, r6, #32
-    add r4, r4, lr, lsl r7
-    and lr, r3, r5
-    stmia sp, {r4, lr}          @ base, p
-    mov r6, #1
-    mov r7, #6
-    mov r11, #2
-    add r12, sp, #8
-    stmia r12, {r5, r6, r7, r11} @ mask, shift31, shift32, destStep
-    str r11, [sp, #32]          @ srcStep
-    mov r4, r2
-    kivWrap r4, r10             @ the map row
-    mul lr, r4, r9
-    add r8, r8, lr, lsl #1
-    str r8, [sp, #40]           @ first
-    mov r4, r3
-    kivWrap r4, r9              @ the first map column
-    add lr, r8, r4, lsl #1
-    str lr, [sp, #28]           @ src
-    sub lr, r9, r4
-    str lr, [sp, #36]           @ left
-    b .Ldraw_row
-    .size __kiv_MapScrollTileDrawRow, .-__kiv_MapScrollTileDrawRow
-
-@ The release: r2 the free queue, r4 its length (written back at the end), r7 its
-@ head, r5 the counts, r6 twice the RAM tiles, r8 the entry step, r9 the piece.
-.macro kivReleaseOne free, back
-    ldrh r10, [r3], r8
-    mov r10, r10, lsl #22
-    mov r10, r10, lsr #21       @ the entry's RAM tile * 2
-    cmp r10, r6
-    bhs \back
-    ldrh r11, [r5, r10]
-    subs r11, r11, #1           @ carry clear: no references to drop
-    strcsh r11, [r5, r10]
+@ The release: r1 romToRam, r2 the counts, r4 the free queue, r5 0x7FE, r6
+@ twice the RAM tiles less one, r7 the queue's length (written back at the end),
+@ r8 ramTileAux, r9 the piece, r12 the pass's position | its entries left << 8;
+@ four entries a turn.
+.macro kivReleaseOne step, free, back
+    ldrh r10, [r3], \step
+    and r10, r5, r10, lsl #1    @ the entry's RAM tile * 2
+    cmp r6, r10                 @ above: a RAM tile of the set (never equal: r6 is odd)
+    ldrhih r11, [r2, r10]
+    subhis r11, r11, #1         @ carry clear: no references to drop, or no tile
+    strcsh r11, [r2, r10]
     beq \free                   @ the last one
 \back:
 .endm
 @ The ROM tile is no longer loaded; its RAM tile goes to the back of the queue.
-.macro kivReleaseFree
-    ldr lr, [r0, #16]           @ ramTileAux
-    ldrh lr, [lr, r10]          @ the ROM tile it held
-    ldr r11, [r0, #8]           @ romToRam
-    add lr, r11, lr, lsl #1
+.macro kivReleaseFree back
+    ldrh lr, [r8, r10]          @ the ROM tile it held
+    add lr, r1, lr, lsl #1
     mvn r11, #0
     strh r11, [lr]
-    add lr, r7, r6, lsr #1      @ the back: head + free tiles
-    sub lr, lr, r4
+    ldr lr, [r0, #16]           @ head
+    add lr, lr, r6, lsr #1      @ + RAM tiles - 1
+    sub lr, lr, r7
+    add lr, lr, #1              @ the back: head + free tiles
     cmp lr, r6, lsr #1
-    subhs lr, lr, r6, lsr #1
-    sub r4, r4, #1
+    subhi lr, lr, r6, lsr #1
+    subhi lr, lr, #1            @ wrapped
+    sub r7, r7, #1
     mov lr, lr, lsl #1
     mov r11, r10, lsr #1
-    strh r11, [r2, lr]
-    subs r9, r9, #1
-    bne .Lrel_entry
-    b .Lrel_pieces
+    strh r11, [r4, lr]
+    b \back
+.endm
+@ The column (\col 1) or row of the job's index over the band.
+.macro kivTileRelease col, step
+.if \col
+    ldr r2, [r0, #88]
+    kivPassBase 1
+    ldr r12, [r0, #100]         @ the band's first row
+    ldr lr, [r0, #60]
+    ldr r1, [r0, #84]           @ its rows
+.else
+    ldr r2, [r0, #104]
+    kivPassBase 0
+    ldr r12, [r0, #116]         @ the band's first column
+    ldr lr, [r0, #56]
+    ldr r1, [r0, #80]           @ its columns
+.endif
+    and r12, r12, lr
+    orr r12, r12, r1, lsl #8
+    str r3, [r0, #124]          @ the pass's base
+    ldm r0, {r1-r8}             @ romToRam, refCount, -, ramTileList, -, numRam, used, ramTileAux
+    mov r5, #0x800
+    sub r5, r5, #2
+    mov r6, r6, lsl #1
+    sub r6, r6, #1
+.Lpiece\@:
+    and r11, r12, #31
+    rsb r9, r11, #32
+    cmp r9, r12, lsr #8
+    movhi r9, r12, lsr #8       @ the piece: up to the end of the 32-entry block
+    sub r12, r12, r9, lsl #8
+    kivPieceEntry \col, r12
+    add r11, r12, r9
+    and r11, r11, lr
+    bic r12, r12, #0xFF
+    orr r12, r12, r11           @ the position past the piece
+    rsb r11, r9, #0
+    and r11, r11, #3            @ the turn's entries to skip
+    add r9, r9, r11
+    rsb r11, r11, r11, lsl #3
+    add pc, pc, r11, lsl #2     @ seven instructions an entry
+    nop
+.Lentry\@:
+    kivReleaseOne \step, .LfreeA\@, .LbackA\@
+    kivReleaseOne \step, .LfreeB\@, .LbackB\@
+    kivReleaseOne \step, .LfreeC\@, .LbackC\@
+    kivReleaseOne \step, .LfreeD\@, .LbackD\@
+    subs r9, r9, #4
+    bne .Lentry\@
+    cmp r12, #0x100
+    bhs .Lpiece\@
+    str r7, [r0, #24]
+    .subsection 1
+.LfreeA\@:
+    kivReleaseFree .LbackA\@
+.LfreeB\@:
+    kivReleaseFree .LbackB\@
+.LfreeC\@:
+    kivReleaseFree .LbackC\@
+.LfreeD\@:
+    kivReleaseFree .LbackD\@
+    .subsection 0
 .endm
 
-.Lrel_body:
-    mov r1, sp
-    ldr r2, [r0, #24]           @ ramTileList
-    ldr r4, [r0, #28]           @ used
-    ldr r7, [r0, #40]           @ head
-    ldr r5, [r0, #20]           @ refCount
-    ldr r6, [r0, #12]
-    mov r6, r6, lsl #1          @ numRam * 2
-    ldr r8, [r1, #20]           @ destStep
-.Lrel_piece:
-    kivTilePiece
-    kivTilePieceEnd
-.Lrel_entry:
-    kivReleaseOne .Lrel_free, .Lrel_next
-    subs r9, r9, #1
-    bne .Lrel_entry
-.Lrel_pieces:
-    ldr r12, [r1, #24]
-    cmp r12, #0
-    bne .Lrel_piece
-    str r4, [r0, #28]
-    add sp, sp, #48
-    pop {r3-r11, lr}
-    bx lr
-.Lrel_free:
-    kivReleaseFree
-    .purgem kivReleaseOne
-    .purgem kivReleaseFree
-
 @ The draw: r2 the source, r3 the entry, r4 romToRam, r5 the counts, r6 the
-@ palette bits, r9 the piece, two entries a turn; \srcStep and \destStep an
+@ palette bits, r9 the piece, four entries a turn; \srcStep and \destStep an
 @ immediate or r7; with \head7 the queue's head in r7 (the steps immediate).
+@ The pass's position, entries left and map elements left before the wrap are
+@ in the job between pieces.
 .macro kivDrawOne srcStep, destStep, load, back
     ldrh r10, [r2], \srcStep    @ the ROM tile
     mov r12, r10, lsl #1
     ldrsh r11, [r4, r12]        @ its RAM tile, -1 when not loaded
-    cmn r11, #1
-    beq \load
-    mov r12, r11, lsl #1
+    movs r12, r11, lsl #1
+    bmi \load
     ldrh lr, [r5, r12]
     add lr, lr, #1
     strh lr, [r5, r12]
@@ -655,176 +608,327 @@ __kiv_MapScrollTileDrawRow:
 \back:
 .endm
 @ The oldest free RAM tile, its tables, the entry, and the graphics from ROM. r1
-@ (the pass, at sp) and r8 serve as scratch.
+@ and r8 serve as scratch.
 .macro kivDrawLoad destStep, head7, back
-    ldr r1, [r0, #24]           @ ramTileList
+    add r1, r0, #12
+    ldm r1, {r1, r8, r11, r12}  @ ramTileList, head, numRam, used
 .if \head7
-    mov r11, r7, lsl #1
-    ldrh r11, [r1, r11]         @ the RAM tile
-    ldr r1, [r0, #12]           @ numRam
+    mov lr, r7, lsl #1
+    ldrh lr, [r1, lr]           @ the RAM tile
     add r7, r7, #1
-    cmp r7, r1
+    cmp r7, r11
     moveq r7, #0
+    add r12, r12, #1
+    str r12, [r0, #24]
 .else
-    ldr r8, [r0, #40]           @ head
-    mov r11, r8, lsl #1
-    ldrh r11, [r1, r11]         @ the RAM tile
-    ldr r1, [r0, #12]           @ numRam
+    mov lr, r8, lsl #1
+    ldrh lr, [r1, lr]           @ the RAM tile
     add r8, r8, #1
-    cmp r8, r1
+    cmp r8, r11
     moveq r8, #0
-    str r8, [r0, #40]
+    add r12, r12, #1
+    add r1, r0, #16
+    stm r1, {r8, r11, r12}      @ head, numRam, used
 .endif
-    ldr r8, [r0, #28]           @ used
-    add r8, r8, #1
-    str r8, [r0, #28]
     mov r12, r10, lsl #1
-    strh r11, [r4, r12]         @ romToRam[rom] = ram
-    ldr r1, [r0, #16]
-    mov r12, r11, lsl #1
+    strh lr, [r4, r12]          @ romToRam[rom] = ram
+    add r1, r0, #28
+    ldm r1, {r1, r8, r11}       @ ramTileAux, tileData, vramBase
+    mov r12, lr, lsl #1
     strh r10, [r1, r12]         @ ramTileAux[ram] = rom
-    mov lr, #1
-    strh lr, [r5, r12]          @ refCount[ram] = 1
-    ldr r1, [r0]                @ tileData
-    add r10, r1, r10, lsl #5
-    ldr r8, [r0, #32]           @ vramBase
-    add r8, r8, r11, lsl #5
-    orr r11, r11, r6
-    strh r11, [r3], \destStep
+    mov r1, #1
+    strh r1, [r5, r12]          @ refCount[ram] = 1
+    add r10, r8, r10, lsl #5    @ its graphics
+    add r8, r11, lr, lsl #5     @ the RAM tile's
+    orr lr, lr, r6
+    strh lr, [r3], \destStep
     ldm r10!, {r1, r11, r12, lr}
     stm r8!, {r1, r11, r12, lr}
     ldm r10, {r1, r11, r12, lr}
     stm r8, {r1, r11, r12, lr}
-    mov r1, sp
     b \back
 .endm
-.macro kivTileDraw srcStep, destStep, head7
-    mov r1, sp
-    ldr r4, [r0, #8]            @ romToRam
-    ldr r5, [r0, #20]           @ refCount
-    ldr r6, [r0, #36]           @ palBits
-    ldr r2, [r1, #28]           @ src
+@ Enters with r10 the pass's position, r12 its entries, lr the map elements
+@ before the wrap.
+.macro kivTileDraw col, srcStep, destStep, head7
+    ldm r0, {r4, r5, r6}        @ romToRam, refCount, palBits
 .if \head7
-    ldr r7, [r0, #40]           @ head
-.else
-    ldr r7, [r1, #32]           @ srcStep
+    ldr r7, [r0, #16]           @ head
 .endif
 .Lpiece\@:
-    kivTilePiece
-    ldr lr, [r1, #36]           @ left
+    and r11, r10, #31
+    rsb r9, r11, #32
+    cmp r9, r12
+    movhi r9, r12
     cmp r9, lr
-    movhi r9, lr
+    movhi r9, lr                @ the piece: to the block's end or the map's
     sub lr, lr, r9
-    str lr, [r1, #36]
-    kivTilePieceEnd
-    tst r9, #1
-    addne r9, r9, #1
-    bne .Lodd\@
+    str lr, [r0, #136]
+    sub r12, r12, r9
+    str r12, [r0, #132]
+    kivPieceEntry \col, r10
+    add r10, r10, r9
+    and r10, r10, lr
+    str r10, [r0, #128]
+    rsb r11, r9, #0
+    and r11, r11, #3            @ the turn's entries to skip
+    add r9, r9, r11
+    add r12, r11, r11, lsl #2
+    add pc, pc, r12, lsl #3     @ ten instructions an entry
+    nop
 .Lentry\@:
     kivDrawOne \srcStep, \destStep, .LloadA\@, .LbackA\@
-.Lodd\@:
     kivDrawOne \srcStep, \destStep, .LloadB\@, .LbackB\@
-    subs r9, r9, #2
+    kivDrawOne \srcStep, \destStep, .LloadC\@, .LbackC\@
+    kivDrawOne \srcStep, \destStep, .LloadD\@, .LbackD\@
+    subs r9, r9, #4
     bne .Lentry\@
-    ldr r12, [r1, #24]
+    ldr r12, [r0, #132]
     cmp r12, #0
-    beq .Ldone\@
-    ldr lr, [r1, #36]
+    bne .Lmore\@
+.if \head7
+    str r7, [r0, #16]
+.endif
+    .subsection 1
+.Lmore\@:
+    add r10, r0, #128
+    ldm r10, {r10, r11, lr}     @ p, n (again), left
     cmp lr, #0
     bne .Lpiece\@
-    ldr r2, [r1, #40]           @ the map wraps
-    ldr lr, [r1, #44]
-    str lr, [r1, #36]
+    ldr r2, [r0, #140]          @ the map wraps
+    ldr lr, [r0, #144]
     b .Lpiece\@
-.Ldone\@:
-.if \head7
-    str r7, [r0, #40]
-.endif
-    add sp, sp, #48
-    pop {r3-r11, lr}
-    bx lr
 .LloadA\@:
     kivDrawLoad \destStep, \head7, .LbackA\@
 .LloadB\@:
     kivDrawLoad \destStep, \head7, .LbackB\@
+.LloadC\@:
+    kivDrawLoad \destStep, \head7, .LbackC\@
+.LloadD\@:
+    kivDrawLoad \destStep, \head7, .LbackD\@
+    .subsection 0
 .endm
 
+@ Another pass while the passes left at \left last, its index at \index advanced
+@ (out of line: a step of one row or column is the rule).
+.macro kivPassLoop left, index, again
+    ldr r12, [r0, #\left]
+    subs r12, r12, #1
+    bpl 2f
+    .subsection 1
+2:
+    str r12, [r0, #\left]
+    ldr r12, [r0, #\index]
+    add r12, r12, #1
+    str r12, [r0, #\index]
+    b \again
+    .subsection 0
+.endm
+
+@ One axis of the scroll, as kiv_MapScrollBy* steps it: \pos moved by \d, the
+@ rows or columns crossed released from \rel on and then drawn from \draw on;
+@ their count less one (-1: none) at \left and \left2. A step of a band or more
+@ jumps before it gets here. r3 to r6 scratch.
+.macro kivStepRange pos, d, band, rel, draw, left, left2
+    mov r3, \pos, asr #15       @ the first row or column before
+    add \pos, \pos, \d
+    mov r4, \pos, asr #15       @ and after
+    cmp \d, #0
+    subgt r5, r4, r3
+    addgt r6, r3, \band
+    strgt r3, [r0, #\rel]       @ forward: those from the first before on leave
+    strgt r6, [r0, #\draw]      @ and as many past the band enter
+    suble r5, r3, r4
+    addle r6, r4, \band
+    strle r6, [r0, #\rel]
+    strle r4, [r0, #\draw]
+    sub r5, r5, #1
+    str r5, [r0, #\left]
+    str r5, [r0, #\left2]
+.endm
+
+    .align 2
+.Lsystems:
+    .word __kiv_TileSystemInfo
+.Lsets:
+    .word __kiv_TileInfo
+.Lheads:
+    .word __kiv_TileListHead
+.Lbackgrounds:
+    .word ham_bg
+
+@ r0 the record, r1 and r2 the step; the job on the stack. Returns 0, having
+@ changed nothing, when the set or the map is not of the kind the passes take.
+    .global __kiv_MapScrollTileSteps
+    .type __kiv_MapScrollTileSteps, %function
+__kiv_MapScrollTileSteps:
+    push {r4-r11, lr}
+    sub sp, sp, #148
+    mov r12, r0                 @ the record
+    mov r0, sp                  @ the job
+    ldm r12, {r3-r8}            @ BgNo, Size, ScreenSize, pData, DataTypeSize
+    cmp r8, #2                  @ the loops read 16-bit elements
+    bne .Lnot_mine
+    ldr r9, .Lsystems
+    ldr r9, [r9]
+    add r9, r9, r3, lsl #2
+    add r9, r9, r3, lsl #3      @ the background's use of its set
+    add r10, r9, #4
+    ldm r10, {r8, r10}          @ PalBits, the set
+    add r11, r10, #40
+    ldm r11, {r6, r11}          @ VramTileBase, TileSizeShift
+    cmp r11, #5                 @ 16-colour tiles
+    bne .Lnot_mine
+    str r6, [r0, #36]
+    str r7, [r0, #68]           @ pData
+    str r4, [r0, #72]           @ sizeX
+    str r5, [r0, #76]           @ sizeY
+    str r10, [r0, #44]
+    str r8, [r0, #8]            @ palBits
+    ldm r10, {r4-r9, r11, lr}   @ tileData, numRom, romToRam, numRam, ramTileAux, refCount, ramTileList, used
+    tst r4, #3                  @ from word-aligned graphics
+    bne .Lnot_mine
+    str r6, [r0]
+    str r9, [r0, #4]
+    str r11, [r0, #12]
+    str r7, [r0, #20]
+    str lr, [r0, #24]
+    str r8, [r0, #28]
+    str r4, [r0, #32]
+    ldr r8, .Lsets
+    ldr r8, [r8]
+    sub r8, r10, r8             @ the set's offset among the four, 60 bytes apart
+    add r9, r8, r8, lsl #4
+    add r9, r8, r9, lsl #4
+    add r8, r8, r9, lsl #2
+    mov r8, r8, lsr #16         @ x 1093 >> 16: its index
+    ldr r9, .Lheads
+    add r9, r9, r8, lsl #1
+    ldrh r8, [r9]               @ the queue's head
+    str r9, [r0, #40]           @ listHead
+    str r8, [r0, #16]
+    ldr r9, .Lbackgrounds
+    add r9, r9, r3, lsl #2
+    add r9, r9, r3, lsl #3
+    ldr r9, [r9]                @ the background's map set
+    ldrb r8, [r9]               @ its screen block
+    ldr r9, [r9, #4]            @ Width | Height << 16
+    mov r8, r8, lsl #11
+    add r8, r8, #0x06000000
+    str r8, [r0, #52]           @ hwMap
+    mov r8, r9, lsl #16
+    mov r8, r8, lsr #16
+    sub r10, r8, #1
+    str r10, [r0, #56]          @ widthMask
+    cmp r8, #64
+    moveq r10, #7
+    movne r10, #6
+    str r10, [r0, #64]          @ rowShift
+    mov r9, r9, lsr #16
+    sub r9, r9, #1
+    str r9, [r0, #60]           @ heightMask
+    add r8, r12, #24
+    ldm r8, {r8, r9}            @ Position
+    ldr r10, [r12, #44]
+    ldr r11, [r12, #48]
+    str r10, [r0, #80]          @ UpdateQuantity
+    str r11, [r0, #84]
+    mov r3, r9, asr #15
+    str r3, [r0, #100]          @ the columns' first row
+    kivStepRange r8, r1, r10, 88, 92, 96, 48
+    mov r3, r8, asr #15
+    str r3, [r0, #116]          @ the rows' first column, after the columns' step
+    kivStepRange r9, r2, r11, 104, 108, 112, 120
+    add r12, r12, #24
+    stm r12, {r8, r9}           @ the new position
+    ldr r12, [r0, #96]          @ columns
+    cmn r12, #1
+    beq .Lrows
+.Lrelease_column:
+    kivTileRelease 1, #64
+    kivPassLoop 96, 88, .Lrelease_column
 .Ldraw_column:
-    kivTileDraw r7, #64, 0
+    ldr r2, [r0, #92]
+    mov r4, r2                  @ the column
+    kivPassBase 1
+    str r3, [r0, #124]          @ the pass's base
+    ldr r3, [r0, #100]          @ the band's first row
+    add r8, r0, #68
+    ldm r8, {r8-r10}            @ pData, sizeX, sizeY
+    kivWrap r4, r9              @ the map column
+    add r8, r8, r4, lsl #1
+    str r8, [r0, #140]          @ first: the column's top
+    str r10, [r0, #144]         @ length
+    mov r4, r3
+    kivWrap r4, r10             @ the first map row
+    sub lr, r10, r4             @ left
+    mul r12, r4, r9
+    add r2, r8, r12, lsl #1     @ the source
+    mov r7, r9, lsl #1          @ its step: a map row
+    ldr r10, [r0, #60]
+    and r10, r3, r10            @ p
+    ldr r12, [r0, #84]          @ n: the band's rows
+    kivTileDraw 1, r7, #64, 0
+    kivPassLoop 48, 92, .Ldraw_column
+.Lrows:
+    ldr r12, [r0, #112]         @ rows
+    cmn r12, #1
+    beq .Ldone
+.Lrelease_row:
+    kivTileRelease 0, #2
+    kivPassLoop 112, 104, .Lrelease_row
 .Ldraw_row:
-    kivTileDraw #2, #2, 1
-    .purgem kivTileDraw
+    ldr r2, [r0, #108]
+    mov r4, r2                  @ the row
+    kivPassBase 0
+    str r3, [r0, #124]          @ the pass's base
+    ldr r3, [r0, #116]          @ the band's first column
+    add r8, r0, #68
+    ldm r8, {r8-r10}            @ pData, sizeX, sizeY
+    kivWrap r4, r10             @ the map row
+    mul r12, r4, r9
+    add r8, r8, r12, lsl #1
+    str r8, [r0, #140]          @ first: the row's start
+    str r9, [r0, #144]          @ length
+    mov r4, r3
+    kivWrap r4, r9              @ the first map column
+    add r2, r8, r4, lsl #1      @ the source
+    sub lr, r9, r4              @ left
+    ldr r10, [r0, #56]
+    and r10, r3, r10            @ p
+    ldr r12, [r0, #80]          @ n: the band's columns
+    kivTileDraw 0, #2, #2, 1
+    kivPassLoop 120, 108, .Ldraw_row
+.Ldone:
+    ldr r1, [r0, #44]
+    ldr r2, [r0, #24]
+    str r2, [r1, #28]           @ RamTileListPos
+    ldr r1, [r0, #40]
+    ldr r2, [r0, #16]
+    strh r2, [r1]               @ the queue's head
+    add sp, sp, #148
+    mov r0, #1
+    pop {r4-r11, lr}
+    bx lr
+.Lnot_mine:
+    add sp, sp, #148
+    mov r0, #0
+    pop {r4-r11, lr}
+    bx lr
+    .size __kiv_MapScrollTileSteps, .-__kiv_MapScrollTileSteps
+    .purgem kivWrap
+    .purgem kivPassBase
+    .purgem kivPieceEntry
+    .purgem kivReleaseOne
+    .purgem kivReleaseFree
+    .purgem kivTileRelease
     .purgem kivDrawOne
     .purgem kivDrawLoad
-    .purgem kivWrap
-    .purgem kivTilePiece
-    .purgem kivTilePieceEnd
+    .purgem kivTileDraw
+    .purgem kivPassLoop
+    .purgem kivStepRange
     .text
 )");
-
-class TileScroll {
-  public:
-    KIV_MEMBER_INLINE TileScroll(const TileSystemInfo &bg, const BandView &b) : info_(bg.pTileInfo) {
-        const TileInfo &set = *info_;
-        s_.tileData = static_cast<const u8 *>(set.pTileData);
-        s_.numRom = set.NumTilesRom;
-        s_.romToRam = reinterpret_cast<const s16 *>(set.pRomToRam);
-        s_.numRam = set.NumTilesRam;
-        s_.ramTileAux = set.pRamTileAux;
-        s_.refCount = set.pRefCount;
-        s_.ramTileList = set.pRamTileList;
-        s_.used = set.RamTileListPos;
-        s_.vramBase = set.VramTileBase;
-        s_.palBits = bg.PalBits;
-        s_.listHead = kiv::tile::ListHead(info_);
-        s_.head = *s_.listHead;
-        band_.hwMap = static_cast<u8 *>(b.hwMap);
-        band_.widthMask = b.hwWidth - 1u;
-        band_.heightMask = b.hwHeight - 1u;
-        band_.rowShift = kiv::hw::MapRowShift(b.hwWidth);
-        band_.pData = reinterpret_cast<const u16 *>(b.pData);
-        band_.sizeX = static_cast<u32>(b.sizeX);
-        band_.sizeY = static_cast<u32>(b.sizeY);
-        band_.quantityX = b.quantityX;
-        band_.quantityY = b.quantityY;
-    }
-
-    KIV_MEMBER_INLINE void Flush() {
-        *s_.listHead = static_cast<u16>(s_.head);
-        info_->RamTileListPos = s_.used;
-    }
-
-    // The pass functions need at least one entry.
-    KIV_MEMBER_INLINE void ReleaseColumn(s32 index, s32 posY) {
-        if (band_.quantityY != 0) __kiv_MapScrollTileReleaseColumn(&s_, &band_, index, posY >> kTileShift);
-    }
-    KIV_MEMBER_INLINE void DrawColumn(s32 index, s32 posY) {
-        if (band_.quantityY != 0) __kiv_MapScrollTileDrawColumn(&s_, &band_, index, posY >> kTileShift);
-    }
-    KIV_MEMBER_INLINE void ReleaseRow(s32 index, s32 posX) {
-        if (band_.quantityX != 0) __kiv_MapScrollTileReleaseRow(&s_, &band_, index, posX >> kTileShift);
-    }
-    KIV_MEMBER_INLINE void DrawRow(s32 index, s32 posX) {
-        if (band_.quantityX != 0) __kiv_MapScrollTileDrawRow(&s_, &band_, index, posX >> kTileShift);
-    }
-
-  private:
-    TileInfo *info_;
-    TileScrollState s_;
-    TileScrollBand band_;
-};
-
-// The steps of a scroll on a tile reloading map.
-KIV_INLINE void TileSteps(MapScrollInfo &m, BandView &b, TileScroll &tiles, s32 dX, s32 dY) {
-    if (dX != 0)
-        StepInline(b.posX, dX, b.quantityX, [&](s32 i) KIV_LAMBDA_INLINE { tiles.ReleaseColumn(i, b.posY); },
-                   [&](s32 i) KIV_LAMBDA_INLINE { tiles.DrawColumn(i, b.posY); });
-    if (dY != 0)
-        StepInline(b.posY, dY, b.quantityY, [&](s32 i) KIV_LAMBDA_INLINE { tiles.ReleaseRow(i, b.posX); },
-                   [&](s32 i) KIV_LAMBDA_INLINE { tiles.DrawRow(i, b.posX); });
-    tiles.Flush();
-    m.Position = {b.posX, b.posY};
-}
 
 // Both axes of a scroll of less than a band on a map drawn by the library's own
 // text drawers; false leaves the scroll to kiv_MapScrollBy*, as in the debug variant.
@@ -837,6 +941,12 @@ KIV_INLINE bool ScrollInline(MapScrollInfo &m, s32 dX, s32 dY) {
         return true;
     }
     const PMapDrawerFunc rowFunc = m.pRowFunc, columnFunc = m.pColumnFunc;
+    if (rowFunc == __kiv_MapDrawerTileRowFuncImplementation && columnFunc == __kiv_MapDrawerTileColumnFuncImplementation) {
+        // 16-colour tiles from word-aligned graphics and 16-bit map elements, the
+        // usual set, take the passes; any other goes through the drawers (a second
+        // copy of the passes would cost 3 KB more of internal RAM).
+        return __kiv_MapScrollTileSteps(&m, dX, dY) != 0;
+    }
     if (rowFunc == __kiv_MapDrawerStandardRowFuncImplementation && columnFunc == __kiv_MapDrawerStandardColumnFuncImplementation) {
         // The standard drawers release nothing.
         BandView b(m);
@@ -851,18 +961,6 @@ KIV_INLINE bool ScrollInline(MapScrollInfo &m, s32 dX, s32 dY) {
                 ForEachRowJob(b, row, MAP_UPDATE_DRAW, [&](const MapDrawerJob &job) KIV_LAMBDA_INLINE { StandardRowRun(&job); });
             });
         m.Position = {b.posX, b.posY};
-        return true;
-    }
-    if (rowFunc == __kiv_MapDrawerTileRowFuncImplementation && columnFunc == __kiv_MapDrawerTileColumnFuncImplementation) {
-        BandView b(m);
-        const TileInfo &set = *kiv::tile::Entry(b.bgNo).pTileInfo;
-        // 16-colour tiles from word-aligned graphics, the usual set, take the inline
-        // path; any other goes through the drawers (a second inline copy would cost
-        // 4 KB more of internal RAM).
-        // The loops read 16-bit elements: other element sizes go through the drawers too.
-        if (set.TileSizeShift != 5 || (ADDR(set.pTileData) & 3) != 0 || b.dataTypeSize != 2) return false;
-        TileScroll tiles(kiv::tile::Entry(b.bgNo), b);
-        TileSteps(m, b, tiles, dX, dY);
         return true;
     }
     return false;
@@ -906,6 +1004,9 @@ KIV_MAP_SCROLL_CODE u32 kiv_MapScroll(u32 BgNo, s32 dX, s32 dY) {
     }
     const s32 oldX = PixelX(m);
     const s32 oldY = PixelY(m);
+    // The inline steps end exactly at (nX, nY); the position is read back only
+    // after the public steps.
+    s32 endX = nX, endY = nY;
 #ifdef KIV_RELEASE
     if (!ScrollInline(m, dX, dY))
 #endif
@@ -918,9 +1019,11 @@ KIV_MAP_SCROLL_CODE u32 kiv_MapScroll(u32 BgNo, s32 dX, s32 dY) {
             kiv_MapScrollByDown(&m, dY);
         else if (dY < 0)
             kiv_MapScrollByUp(&m, dY);
+        endX = m.Position.X;
+        endY = m.Position.Y;
     }
-    const u32 result = (PixelX(m) != oldX ? 1u : 0u) | (PixelY(m) != oldY ? 2u : 0u);
-    if (result != 0 && (m.Flags & MAP_FLAGS_TRANSMITONSCROLL) && !(m.Flags & MAP_FLAGS_NOTRANSMIT)) WritePosition(m);
+    const u32 result = ((endX >> kPixelShift) != oldX ? 1u : 0u) | ((endY >> kPixelShift) != oldY ? 2u : 0u);
+    if (result != 0 && (flags & MAP_FLAGS_TRANSMITONSCROLL) && !(flags & MAP_FLAGS_NOTRANSMIT)) WritePosition(m);
     return result;
 }
 

@@ -12,8 +12,9 @@ extern "C" {
 
 const char KIVTILE_C[] = "KIV Library 2.5 Tile Module";
 
-TileInfo *__kiv_TileInfo = nullptr;
-TileSystemInfo *__kiv_TileSystemInfo = nullptr;
+// In internal RAM: a map scroll and every placement read them.
+KIV_IWRAM_DATA TileInfo *__kiv_TileInfo = nullptr;
+KIV_IWRAM_DATA TileSystemInfo *__kiv_TileSystemInfo = nullptr;
 const TileInfo TILE_UNUSED_TILEINFOITEM = {};
 const TileSystemInfo TILE_UNUSED_TILESYSTEMINFOITEM = {0xFF, 0, nullptr};
 // In internal RAM: every load and every free reads it.

@@ -9,6 +9,8 @@
 
 using namespace bgt;
 
+extern "C" u16 __kiv_TileListHead[4];  // the free queues' heads, by set
+
 namespace {
 
 alignas(4) u8 gMapBuffer[KIV_SUBSYSTEM_MAP_REQUIREDMEMORY];
@@ -434,6 +436,79 @@ TEST_CASE("model check: the band and the tile references after every scroll step
             CHECK(loaded == 0);
             CHECK(counted == 0);
         }
+    }
+}
+
+namespace {
+
+// Background 1 and background 2 alike: the position, every hardware entry, the
+// set's tables, the free queue and its head.
+const char *Unlike() {
+    const MapScrollInfo &a = Rec(1), &b = Rec(2);
+    if (a.Position.X != b.Position.X || a.Position.Y != b.Position.Y) return "positions";
+    const HamMapSet &set = *ham_bg[1].mi;
+    for (u32 y = 0; y < set.Height; ++y)
+        for (u32 x = 0; x < set.Width; ++x)
+            if (*HwEntry(1, x, y) != *HwEntry(2, x, y)) return "hardware maps";
+    const TileInfo &ta = *__kiv_TileSystemInfo[1].pTileInfo, &tb = *__kiv_TileSystemInfo[2].pTileInfo;
+    if (memcmp(ta.pRomToRam, tb.pRomToRam, kRomTiles * 2) != 0) return "ROM to RAM tables";
+    if (memcmp(ta.pRamTileAux, tb.pRamTileAux, ta.NumTilesRam * 2) != 0) return "RAM tile owners";
+    if (memcmp(ta.pRefCount, tb.pRefCount, ta.NumTilesRam * 2) != 0) return "reference counts";
+    if (memcmp(ta.pRamTileList, tb.pRamTileList, ta.NumTilesRam * 2) != 0) return "free queues";
+    if (ta.RamTileListPos != tb.RamTileListPos) return "tiles in use";
+    if (__kiv_TileListHead[&ta - __kiv_TileInfo] != __kiv_TileListHead[&tb - __kiv_TileInfo]) return "queue heads";
+    return "";
+}
+
+}  // namespace
+
+TEST_CASE("a scroll leaves the maps, tables and free queue as the drawers' steps do") {
+    // Background 1 scrolls with kiv_MapScroll, background 2 with the public steps
+    // through the drawers. Entries that name no RAM tile of the set (the set's size,
+    // past it, the last tile number) are put in the column or row about to leave:
+    // their release drops nothing.
+    constexpr u16 kRam = 500;
+    static const u16 kFirstTile = 0;
+    static u16 romToRam2[kRomTiles];
+    static u16 tables2[3 * kRam];
+    const s32 steps[][2] = {{T, 0},           {0, T},          {T + 0x4000, 0x1234}, {3 * T, -2 * T}, {-T, T},
+                            {0x7000, 0x7000}, {-5 * T, 0},     {0, -4 * T - 0x10},   {20 * T, 0},     {0, 15 * T},
+                            {-T, -T},         {30 * T, 20 * T}, {-0x2000, 0x1800},   {T, T},          {-30 * T, -20 * T}};
+    static const u32 kScreens[] = {0, 3};
+    for (u32 screen : kScreens) {
+        MapFixture fixture;
+        INFO("screen size ", screen);
+        kiv_TileCreate(1, kTiles16.words, kRomTiles, gRomToRam, kRam, gRamTables, 0, 5, 0);
+        kiv_TileCreate(2, kTiles16.words, kRomTiles, romToRam2, kRam, tables2, 0, 5, 0);
+        for (u32 bg = 1; bg <= 2; ++bg) {
+            kiv_MapCreate(bg, kW, kH, gData, 2, 0x21E0 | screen | MAP_FLAGS_DTR);
+            kiv_MapSetBounds(bg, 0, 0, 0, 0, 0);
+        }
+        for (u32 round = 0; round < 3; ++round)
+            for (u32 i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+                const s32 dx = steps[i][0], dy = steps[i][1];
+                if (round > 0 && i % 4 == 0) {
+                    const HamMapSet &set = *ham_bg[1].mi;
+                    const u32 column = static_cast<u32>(Rec(1).Position.X >> 15) & (set.Width - 1);
+                    const u32 row = static_cast<u32>(Rec(1).Position.Y >> 15) & (set.Height - 1);
+                    const u16 names[] = {kRam, static_cast<u16>((kRam + 3) | (5 << 12)), 0x3FF};
+                    for (u32 bg = 1; bg <= 2; ++bg)
+                        for (u32 k = 0; k < 3; ++k) {
+                            u16 *entry = const_cast<u16 *>(k == 1 ? HwEntry(bg, (column + 4) & (set.Width - 1), row)
+                                                                  : HwEntry(bg, column, (row + 3 * k) & (set.Height - 1)));
+                            kiv_TileSetMapTile(bg, entry, &kFirstTile, 2);
+                            *entry = names[k];
+                        }
+                }
+                kiv_MapScroll(1, dx, dy);
+                MapScrollInfo *m = &Rec(2);
+                if (dx > 0) kiv_MapScrollByRight(m, dx);
+                if (dx < 0) kiv_MapScrollByLeft(m, dx);
+                if (dy > 0) kiv_MapScrollByDown(m, dy);
+                if (dy < 0) kiv_MapScrollByUp(m, dy);
+                INFO("round ", round, ", step ", i);
+                REQUIRE(doctest::String(Unlike()) == "");
+            }
     }
 }
 

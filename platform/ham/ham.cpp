@@ -33,7 +33,8 @@ constexpr u32 kDispCntBg0 = KIV_DISPCNT_BG0;
 constexpr u32 kBgCntWrap = KIV_BGCNT_WRAP;
 
 HamTileSet gTileSets[kCharBases];
-HamMapSet gMapSets[kMapSets];
+// In internal RAM (96 bytes): the map scroll reads its background's set on every step.
+KIV_IWRAM_BSS HamMapSet gMapSets[kMapSets];
 u32 gUsedBlocks;  // bit n: screen block n belongs to a set
 
 u32 BlockMask(u32 first, u32 count) {
@@ -48,7 +49,8 @@ bool Free(u32 first, u32 count) {
 
 extern "C" {
 
-HamBg ham_bg[4];
+// In internal RAM: the map scroll reads a background's map set on every step.
+KIV_IWRAM_BSS HamBg ham_bg[4];
 
 u32 ham_GetUsedScreenBlocks(void) { return gUsedBlocks; }
 
