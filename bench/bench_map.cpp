@@ -28,6 +28,9 @@ alignas(4) constexpr Tiles kTiles = MakeTiles();
 alignas(4) u8 gMapBuffer[KIV_SUBSYSTEM_MAP_REQUIREDMEMORY];
 alignas(4) u8 gTileBuffer[KIV_SUBSYSTEM_TILE_REQUIREDMEMORY];
 alignas(4) u8 gTextBuffer[KIV_SUBSYSTEM_BGTEXT_REQUIREDMEMORY];
+// The same modules' buffers in internal RAM, as the guide suggests.
+KIV_IWRAM_BSS alignas(4) u8 gMapBufferFast[KIV_SUBSYSTEM_MAP_REQUIREDMEMORY];
+KIV_IWRAM_BSS alignas(4) u8 gTileBufferFast[KIV_SUBSYSTEM_TILE_REQUIREDMEMORY];
 u16 gRomToRam[kRomTiles];
 u16 gRamTables[3 * 1024];
 u16 gDistinct[kMapW * kMapH];
@@ -35,9 +38,9 @@ u16 gFew[kMapW * kMapH];
 u16 gLut[256];
 u16 gFont[96];
 
-void Start() {
-    kiv_TileInit(gTileBuffer);
-    kiv_MapInit(gMapBuffer);
+void Start(bool internal = false) {
+    kiv_TileInit(internal ? gTileBufferFast : gTileBuffer);
+    kiv_MapInit(internal ? gMapBufferFast : gMapBuffer);
     for (u32 i = 0; i < kMapW * kMapH; ++i) {
         gDistinct[i] = static_cast<u16>(i % kRomTiles);
         gFew[i] = static_cast<u16>((i % kMapW + i / kMapW) % 16);
@@ -78,6 +81,17 @@ KIV_BENCH("Maps: one tile right and one down, band 31 x 21") {
     Start();
     DtrMap(gFew);
     kivb::Row("kiv_MapScroll, tiles, all loaded already (52)", ScrollOneTile(), 52);
+    Stop();
+
+    // The map and tile modules' buffers in internal RAM; the set's tables stay.
+    Start(true);
+    kiv_MapCreate(0, kMapW, kMapH, gDistinct, 2, 0x23E0);
+    kivb::Row("kiv_MapScroll, standard, buffers internal (52)", ScrollOneTile(), 52);
+    Stop();
+
+    Start(true);
+    DtrMap(gFew);
+    kivb::Row("kiv_MapScroll, tiles loaded, buffers internal (52)", ScrollOneTile(), 52);
     Stop();
 }
 
